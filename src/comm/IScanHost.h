@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+// What the message manager needs from the object that owns the serial port and the scan timer.
+// The main window (through its scan loop) implements it; tests use a fake and call the tick by hand.
+class IScanHost {
+public:
+    virtual ~IScanHost() = default;
+
+    virtual bool COM_IsOpen() = 0;
+    virtual bool COM_OpenPort() = 0;
+    virtual bool COM_ClosePort() = 0;
+    virtual void COM_EmptyReceiveBuffer() = 0;
+    virtual bool COM_ReceiveBufferIsEmpty() = 0;
+    virtual quint8 COM_Receive() = 0;
+    virtual void COM_Send(const QByteArray& frame) = 0;
+
+    virtual void StartScan() = 0;
+    virtual void StopScan() = 0;
+    // Interval of the wait that follows the frame just built: the read scan rate for a read
+    // (function 3), the write scan rate otherwise.
+    virtual void SetScanInterval(bool isRead) = 0;
+};
