@@ -1,9 +1,12 @@
-// fc-snapshot --role R (--port N | --device PATH) --out DIR [--cycles K] [--scan-rate MS] [WINID...]
+// fc-snapshot --role R (--port N | --device PATH) --out DIR [--cycles K] [--scan-rate MS] [--accept]
+//             [WINID...]
 //
 // Starts the user interface offscreen as a user of role R, connects, opens the display windows of
 // the given types (all this build has when none are given), lets K complete poll cycles run, then
-// writes NAME.png and NAME.json for every window and every setup dialog (filled, not committed) and
-// mdiMain.png into DIR.
+// writes NAME.png and NAME.json for every window and every setup dialog the user could open now
+// (filled, not committed) and mdiMain.png into DIR. With --accept it then presses OK in every
+// captured setup dialog without editing anything, lets K more cycles run and exits: against
+// `m852-sim --log FILE` the log shows exactly what a no-edit OK writes.
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -22,7 +25,7 @@ int main(int argc, char** argv) {
     if (!ParseSnapshotOptions(app.arguments().mid(1), options, error)) {
         std::fprintf(stderr,
                      "fc-snapshot: %s\nusage: fc-snapshot --role R (--port N | --device PATH) --out DIR "
-                     "[--cycles K] [--scan-rate MS] [WINID...]\n",
+                     "[--cycles K] [--scan-rate MS] [--accept] [WINID...]\n",
                      qPrintable(error));
         return 1;
     }
