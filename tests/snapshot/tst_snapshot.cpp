@@ -181,13 +181,13 @@ private slots:
             << QStringList{} << QStringList{"--step", "updNumROBs=-1", "10"} << 0
             << QStringList{"16@740:16 1", "16@30:400 5"} << QStringList{"accepted SU_M852_SysSummary"};
         QTest::newRow("forced transfer to off, answered yes")
-            << QStringList{"--set", "92=116"} << QStringList{"12"} << 0
+            << QStringList{"--set", "92=116"} << QStringList{"--accept", "12"} << 0
             << QStringList{"16@65:74 56 57 58 59 64 71 94 95 96 97 98 99 55 55 55 55 55 55 55 55 55 55 55 55 "
                            "118 120 116 119 121 115 115 115 115 115"}
             << QStringList{"box \"WARNING\": You have selected 'Forced Transfer to Off' as an input.", "-> Yes",
                            "accepted SU_M852_ProgIO"};
         QTest::newRow("forced transfer to off, answered no")
-            << QStringList{"--set", "92=116"} << QStringList{"--answer", "no", "12"} << 7 << QStringList{}
+            << QStringList{"--set", "92=116"} << QStringList{"--answer", "no", "--accept", "12"} << 7 << QStringList{}
             << QStringList{"-> No"};
         QTest::newRow("a refused key beeps; the refused edit keeps OK from writing")
             << QStringList{} << QStringList{"--type", "txtRatedCurrent=4001x", "10"} << 7 << QStringList{}
