@@ -73,6 +73,9 @@ public:
     }
     int execDialog(QDialog& dialog) override { return m_inner.execDialog(dialog); }
     void beep() override { m_inner.beep(); }
+    void notice(QWidget* parent, const QString& text, const QString& title, ui::Icon icon) override {
+        m_inner.notice(parent, text, title, icon);
+    }
 
 private:
     ScriptedUiServices& m_inner;
