@@ -24,8 +24,7 @@ QMessageBox::StandardButtons toQt(Buttons buttons) {
         case Buttons::Ok: return QMessageBox::Ok;
         case Buttons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
         case Buttons::YesNo:
-        case Buttons::YesNoDefaultNo:
-            return QMessageBox::Yes | QMessageBox::No;
+        case Buttons::YesNoDefaultNo: return QMessageBox::Yes | QMessageBox::No;
         case Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         case Buttons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
         case Buttons::AbortRetryIgnore: return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
@@ -55,13 +54,6 @@ public:
             box.setEscapeButton(QMessageBox::No);
         }
         return fromQt(box.exec());
-    }
-
-    void notice(QWidget* parent, const QString& text, const QString& title, Icon icon) override {
-        auto* box = new QMessageBox(toQt(icon), title, text, QMessageBox::Ok, parent);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::NonModal);
-        box->show();
     }
 
     std::optional<QString> fileDialog(QWidget* parent, const FileDialogRequest& r) override {
