@@ -29,8 +29,8 @@ constexpr int kCalendar = 20;
 // Limits the setup dialogs apply.
 constexpr qint32 kMaxTimeDelaySeconds = 32767;  // 546:07, what a time delay register holds
 constexpr qint32 kMaxLoadDelaySeconds = 3600;   // 60:00, the Load Control Setup's limit
-constexpr qint32 kMaxRunMinutes = 5999;        // 99:59, the exerciser's manual run time
-constexpr qint32 kMaxCalendarMinutes = 32767;  // a calendar event's run time: the register's range
+constexpr qint32 kMaxRunMinutes = 5999;         // 99:59, the exerciser's manual run time
+constexpr qint32 kMaxCalendarMinutes = 32767;   // a calendar event's run time: the register's range
 constexpr qint32 kLastEventCode = 232;         // event texts exist for 0..232
 constexpr int kExtEngStartRegister = 740;      // bit 0
 
@@ -100,8 +100,8 @@ std::vector<Rule> buildRules() {
     // extended engine start, 60:00) are hints only. The two programmed-transition delays hold tenths
     // in the whole 16-bit pattern, so every word is a value the dialog could have written.
     const std::pair<int, const char*> delays[] = {
-        {32, "Source N Eng. Start"},    {33, "Source E Eng. Start"},   {36, "Source N Eng. Cooldown"},
-        {37, "Source E Eng. Cooldown"}, {38, "Preferred to Standby"},  {39, "Standby to Preferred"},
+        {32, "Source N Eng. Start"},    {33, "Source E Eng. Start"},    {36, "Source N Eng. Cooldown"},
+        {37, "Source E Eng. Cooldown"}, {38, "Preferred to Standby"},   {39, "Standby to Preferred"},
         {42, "Acquire Standby Source"}, {43, "In Phase Monitor Synch."}};
     for (const auto& [reg, label] : delays)
         r.push_back(of(Kind::Seconds, reg, kTimeDelays, QString::fromLatin1(label), 0, kMaxTimeDelaySeconds));

@@ -405,7 +405,9 @@ private slots:
         // Time delays: what the register holds, as the Time Delay Setup accepts (546:07).
         QTest::newRow("engine start 546:07") << 32 << 32767 << none;
         QTest::newRow("engine start negative")
-            << 32 << -1 << QStringLiteral("Time Delays, Source N Eng. Start, register 32: -1 s (allowed: 00:00 to 546:07)");
+            << 32 << -1
+            << QStringLiteral(
+                   "Time Delays, Source N Eng. Start, register 32: -1 s (allowed: 00:00 to 546:07)");
         QTest::newRow("in phase angle 21") << 740 << (21 << 9) << QStringLiteral("In Phase Monitor angle");
         QTest::newRow("load control 60:01")
             << 760 << 3601
