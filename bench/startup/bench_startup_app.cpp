@@ -43,6 +43,7 @@ public:
         return dialog.result();
     }
     void beep() override {}
+    void notice(QWidget*, const QString&, const QString&, ui::Icon) override {}
 };
 
 }  // namespace

@@ -110,6 +110,10 @@ std::optional<QString> SnapshotUi::fileDialog(QWidget*, const ui::FileDialogRequ
 
 void SnapshotUi::beep() { say(QStringLiteral("beep")); }
 
+void SnapshotUi::notice(QWidget*, const QString& text, const QString& title, ui::Icon) {
+    say(QStringLiteral("notice \"%1\": %2").arg(title, oneLine(text)));
+}
+
 void SnapshotUi::answerBox(QMessageBox& box) {
     QAbstractButton* chosen = nullptr;
     for (QAbstractButton* b : box.buttons()) {
