@@ -7,7 +7,6 @@
 
 class QWidget;
 class clsWndManager;
-class mdiMain;
 
 // The main window's screen procedures: open, save and save-as of screen files (*.scn), closing all
 // display windows, and the questions about an unsaved screen on Open Screen, Close All and exit.
@@ -29,7 +28,6 @@ public:
     // How a save ended.
     enum class SaveResult { Saved, Cancelled, Failed };
 
-    explicit clsScreenFiles(mdiMain* main);
     explicit clsScreenFiles(Host host, QObject* parent = nullptr);
     ~clsScreenFiles() override;
 

@@ -12,7 +12,6 @@ class CDisplayWindow;
 class QMdiArea;
 class QMdiSubWindow;
 class QWidget;
-class mdiMain;
 
 // Knows the 21 display window types, how many of each are open, creates a window from a type code,
 // position (twips) and state, and lists the types that may still be opened (AvailWnds).
@@ -28,8 +27,6 @@ public:
     // Makes the display window of a type, nullptr when there is none.
     using WindowFactory = std::function<CDisplayWindow*(qint32)>;
 
-    // The main window's window manager.
-    explicit clsWndManager(mdiMain* main);
     explicit clsWndManager(Host host, QObject* parent = nullptr);
     ~clsWndManager() override;
 

@@ -6,7 +6,6 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class clsWndManager;
-class mdiMain;
 
 // "Add Window": the display window types the current user's role may open, that are not open yet
 // and that this build can create. OK (or a double-click on the list) opens a window for every selected entry at the top left of
@@ -14,8 +13,6 @@ class mdiMain;
 class frmAddWindow : public QDialog {
     Q_OBJECT
 public:
-    // The main window's Add Window dialog (its window manager, owned by it).
-    explicit frmAddWindow(mdiMain* main);
     frmAddWindow(clsWndManager* manager, QWidget* owner);
 
     [[nodiscard]] QListWidget* lstWindows() const { return m_lstWindows; }

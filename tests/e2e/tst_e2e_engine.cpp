@@ -7,20 +7,19 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
+#include "EndToEnd.h"
 #include "ModbusTestFrames.h"
 #include "comm/CMsgManager.h"
 #include "comm/CScanLoop.h"
 #include "comm/CSerialService.h"
 #include "sim/BuiltInController.h"
 #include "sim/M852Image.h"
-#include "sim/SimProcess.h"
 #include "sim/SimulatedPort.h"
 
 namespace {
@@ -101,6 +100,10 @@ struct Engine {
     }
 };
 
+using CliResult = e2e::ProcessResult;
+
+CliResult runCli(const QStringList& args) { return e2e::runCli(args, 60000); }
+
 QList<qint16> asSigned(const QList<quint16>& values) {
     QList<qint16> out;
     for (quint16 v : values) out.append(static_cast<qint16>(v));
@@ -160,12 +163,6 @@ private:
     void useBackend(CSerialService& serial, const QString& backend);
     [[nodiscard]] std::optional<QList<qint16>> controllerRegisters(const QString& backend, int reg,
                                                                    int count);
-    struct CliResult {
-        int exitCode = -1;
-        QStringList out;
-        QString err;
-    };
-    [[nodiscard]] CliResult runCli(const QStringList& args);
 
     [[nodiscard]] static sim::SimulatedPort* simulatedPort(const CSerialService& serial) {
         return qobject_cast<sim::SimulatedPort*>(serial.builtInPort());
@@ -173,7 +170,7 @@ private:
 
     QTemporaryDir m_dir;
     sim::BuiltInController m_builtIn;  // port 0 of each test's serial service
-    std::unique_ptr<sim::SimProcess> m_sim;
+    std::unique_ptr<e2e::Simulator> m_sim;
     QString m_link;
 };
 
@@ -184,14 +181,13 @@ private:
 
 void TestE2eEngine::initTestCase() {
     QVERIFY(m_dir.isValid());
-#ifdef M852_SIM_PROGRAM
+    if (!e2e::simulatorUnavailable().isEmpty()) return;
     m_link = m_dir.filePath(QStringLiteral("m852"));
-    m_sim = std::make_unique<sim::SimProcess>(QStringLiteral(M852_SIM_PROGRAM));
+    m_sim = std::make_unique<e2e::Simulator>();
+    m_sim->setLink(m_link);
     // 650=0 stops the active time delay, so no event is logged and the history stays put during the run.
-    QVERIFY2(
-        m_sim->start({QStringLiteral("--link"), m_link, QStringLiteral("--set"), QStringLiteral("650=0")}),
-        qPrintable(m_sim->errorString()));
-#endif
+    QVERIFY2(m_sim->start({QStringLiteral("--set"), QStringLiteral("650=0")}),
+             qPrintable(m_sim->errorString()));
 }
 
 void TestE2eEngine::cleanupTestCase() {
@@ -211,7 +207,7 @@ void TestE2eEngine::useBackend(CSerialService& serial, const QString& backend) {
 
 std::optional<QList<qint16>> TestE2eEngine::controllerRegisters(const QString& backend, int reg, int count) {
     if (backend == kPty) {
-        const auto values = m_sim->registers(reg, count);
+        const auto values = m_sim->process().registers(reg, count);
         if (!values) return std::nullopt;
         return asSigned(*values);
     }
@@ -664,12 +660,11 @@ void TestE2eEngine::lateRepliesStayOutOfOtherWindows() {
 }
 
 void TestE2eEngine::vanishingDeviceClosesCleanly() {
-#ifndef M852_SIM_PROGRAM
-    QSKIP("m852-sim is not available here");
-#else
+    E2E_REQUIRE_SIMULATOR();
     const QString link = m_dir.filePath(QStringLiteral("m852-vanishing"));
-    sim::SimProcess doomed(QStringLiteral(M852_SIM_PROGRAM));
-    QVERIFY2(doomed.start({QStringLiteral("--link"), link}), qPrintable(doomed.errorString()));
+    e2e::Simulator doomed;
+    doomed.setLink(link);
+    QVERIFY2(doomed.start(), qPrintable(doomed.errorString()));
 
     Engine e;
     CSerialService& serial = e.loop.serial();
@@ -704,7 +699,6 @@ void TestE2eEngine::vanishingDeviceClosesCleanly() {
     QVERIFY(!e.manager.Connect());
     QCOMPARE(serial.lastOpenFailure().kind, CSerialService::OpenFailureKind::NoSuchDevice);
     QVERIFY(!e.loop.isScanning());
-#endif
 }
 
 void TestE2eEngine::automaticScanRateAgainstSimulator_data() {
@@ -719,16 +713,14 @@ void TestE2eEngine::automaticScanRateAgainstSimulator() {
     // A controller of its own that answers 10 ms after each request, bytes paced at 57600 baud, and
     // three blocks of very different wire times (41, 29 and 213 characters) in turn.
     QFETCH(QStringList, faults);
-#ifndef M852_SIM_PROGRAM
-    QSKIP("m852-sim is not available here");
-#else
+    E2E_REQUIRE_SIMULATOR();
     const QString link = m_dir.filePath(QStringLiteral("m852-auto"));
-    sim::SimProcess simulator(QStringLiteral(M852_SIM_PROGRAM));
-    QVERIFY2(
-        simulator.start(QStringList{QStringLiteral("--link"), link, QStringLiteral("--latency"),
-                                    QStringLiteral("10"), QStringLiteral("--set"), QStringLiteral("650=0")} +
-                        faults),
-        qPrintable(simulator.errorString()));
+    e2e::Simulator simulator;
+    simulator.setLink(link);
+    QVERIFY2(simulator.start(QStringList{QStringLiteral("--latency"), QStringLiteral("10"),
+                                         QStringLiteral("--set"), QStringLiteral("650=0")} +
+                             faults),
+             qPrintable(simulator.errorString()));
     Engine e;
     e.loop.serial().setPortOverrides({{kPtyPort, link}});
     e.loop.serial().setCOM_Number(kPtyPort);
@@ -748,7 +740,7 @@ void TestE2eEngine::automaticScanRateAgainstSimulator() {
 
     // Nothing wrong is ever delivered, and every block keeps arriving.
     for (auto it = blocks.cbegin(); it != blocks.cend(); ++it) {
-        const auto expected = simulator.registers(it.value().first, it.value().second);
+        const auto expected = simulator.process().registers(it.value().first, it.value().second);
         QVERIFY(expected);
         for (const Reply& r : std::as_const(e.replies)) {
             if (r.winId == it.key()) QCOMPARE(r.values, asSigned(*expected));
@@ -772,26 +764,10 @@ void TestE2eEngine::automaticScanRateAgainstSimulator() {
         QVERIFY(lost > 0);  // the faults were there
     }
     simulator.stop();
-#endif
 }
 
 // ---------------------------------------------------------------------------------------------------
 // field-console-cli
-
-TestE2eEngine::CliResult TestE2eEngine::runCli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(FIELD_CONSOLE_CLI), args);
-    CliResult r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
 
 void TestE2eEngine::cliReads_data() { emptyReceiveBufferLeavesNothing_data(); }
 
@@ -808,7 +784,7 @@ void TestE2eEngine::cliReads() {
     // The CLI's simulated controller is a fresh image of its own; the source values are fixed.
     QList<qint16> expected;
     if (backend == kPty) {
-        const auto values = m_sim->registers(2, 14);
+        const auto values = m_sim->process().registers(2, 14);
         QVERIFY(values);
         expected = asSigned(*values);
     } else {
@@ -836,7 +812,7 @@ void TestE2eEngine::cliWritesAndRepeats() {
                                     QStringLiteral("91")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QCOMPARE(r.out, QStringList{QStringLiteral("58 91")});
-    QCOMPARE(m_sim->registers(55, 4), (QList<quint16>{103, 65535, 65440, 91}));
+    QCOMPARE(m_sim->process().registers(55, 4), (QList<quint16>{103, 65535, 65440, 91}));
 
     r = runCli(common + QStringList{QStringLiteral("read"), QStringLiteral("55"), QStringLiteral("4"),
                                     QStringLiteral("--repeat"), QStringLiteral("12")});
@@ -959,18 +935,13 @@ void TestE2eEngine::cliTrace() {
     QFETCH(QString, summary);
     QFETCH(QString, outcome);
     QFETCH(QString, reply);
-    std::unique_ptr<sim::SimProcess> sim;
+    std::unique_ptr<e2e::Simulator> sim;
     QStringList where{QStringLiteral("--port"), QStringLiteral("0")};
     if (!simArgs.isEmpty()) {
-#ifndef M852_SIM_PROGRAM
-        QSKIP("m852-sim is not available here");
-#else
-        const QString link = m_dir.filePath(QStringLiteral("m852-trace"));
-        sim = std::make_unique<sim::SimProcess>(QStringLiteral(M852_SIM_PROGRAM));
-        QVERIFY2(sim->start(QStringList{QStringLiteral("--link"), link} + simArgs),
-                 qPrintable(sim->errorString()));
-        where = QStringList{QStringLiteral("--device"), link};
-#endif
+        E2E_REQUIRE_SIMULATOR();
+        sim = std::make_unique<e2e::Simulator>();
+        QVERIFY2(sim->start(simArgs), qPrintable(sim->errorString()));
+        where = sim->connection();
     }
     const CliResult r = runCli(where + args);
     QCOMPARE(r.out.value(r.out.size() - 1), summary);
@@ -1009,9 +980,7 @@ void TestE2eEngine::cliWritesOnceToSlowController_data() {
 }
 
 void TestE2eEngine::cliWritesOnceToSlowController() {
-#ifndef M852_SIM_PROGRAM
-    QSKIP("m852-sim is not available here");
-#else
+    E2E_REQUIRE_SIMULATOR();
     QFETCH(QStringList, write);
     QFETCH(int, function);
     QFETCH(int, reg);
@@ -1020,26 +989,19 @@ void TestE2eEngine::cliWritesOnceToSlowController() {
     // comes three intervals late. Its bytes go out at once (not paced), so no tick can cut the echo in
     // two, which would lose it (a write sent once then ends without its echo); 20 intervals leave room
     // for a busy machine.
-    const QString link = m_dir.filePath(QStringLiteral("m852-slow"));
-    const QString log = m_dir.filePath(QStringLiteral("slow-%1.jsonl").arg(QTest::currentDataTag()));
-    sim::SimProcess slow(QStringLiteral(M852_SIM_PROGRAM));
-    QVERIFY2(slow.start({QStringLiteral("--link"), link, QStringLiteral("--latency"), QStringLiteral("150"),
-                         QStringLiteral("--no-pacing"), QStringLiteral("--log"), log}),
+    e2e::Simulator slow;
+    QVERIFY2(slow.start({QStringLiteral("--latency"), QStringLiteral("150"), QStringLiteral("--no-pacing")}),
              qPrintable(slow.errorString()));
 
     const CliResult r =
-        runCli(QStringList{"--device", link, "--scan-rate", "50", "--tries", "20", "write"} + write);
+        runCli(slow.connection() + QStringList{"--scan-rate", "50", "--tries", "20", "write"} + write);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     slow.stop();
 
-    QFile file(log);
-    QVERIFY(file.open(QIODevice::ReadOnly));
     int copies = 0;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.trimmed().isEmpty()) continue;
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
-        QCOMPARE(o.value(QStringLiteral("function")).toInt(), function);
-        QCOMPARE(o.value(QStringLiteral("start")).toInt(), reg);
+    for (const e2e::Request& request : slow.log().all()) {
+        QCOMPARE(request.function, function);
+        QCOMPARE(request.start, reg);
         ++copies;
     }
     if (resend) {
@@ -1049,7 +1011,6 @@ void TestE2eEngine::cliWritesOnceToSlowController() {
     } else {
         QCOMPARE(copies, 1);
     }
-#endif
 }
 
 QTEST_GUILESS_MAIN(TestE2eEngine)

@@ -14,35 +14,16 @@
 #include <memory>
 #include <random>
 
+#include "EndToEnd.h"
 #include "comm/CMsgManager.h"
 #include "comm/CScanLoop.h"
 #include "files/CSetupRestore.h"
 #include "files/SetupRecord.h"
-#include "sim/SimProcess.h"
 
 namespace {
 
-struct CliResult {
-    int exitCode = -1;
-    QStringList out;
-    QString err;
-};
-
-CliResult runCli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(FIELD_CONSOLE_CLI), args);
-    CliResult r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("timed out");
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
+using e2e::runCli;
+using CliResult = e2e::ProcessResult;
 
 QByteArray fileBytes(const QString& path) {
     QFile f(path);
@@ -55,10 +36,10 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 }
 
 // The 307 setup registers a simulator holds, in block order.
-std::optional<QList<quint16>> setupRegisters(sim::SimProcess& sim) {
+std::optional<QList<quint16>> setupRegisters(e2e::Simulator& sim) {
     QList<quint16> all;
     for (const auto& b : SetupRecord::kBlocks) {
-        const auto values = sim.registers(b.start, b.count);
+        const auto values = sim.process().registers(b.start, b.count);
         if (!values) return std::nullopt;
         all += *values;
     }
@@ -100,20 +81,15 @@ class TestE2eSetup : public QObject {
     QTemporaryDir m_dir;
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
-    // A simulator on its own link; skips the test when the program is not built here.
-    std::unique_ptr<sim::SimProcess> startSim(const QString& link, const QStringList& extra = {}) {
-#ifdef M852_SIM_PROGRAM
-        auto s = std::make_unique<sim::SimProcess>(QStringLiteral(M852_SIM_PROGRAM));
-        if (!s->start(QStringList{QStringLiteral("--link"), path(link)} + extra)) {
+    // A simulator on its own link.
+    std::unique_ptr<e2e::Simulator> startSim(const QString& link, const QStringList& extra = {}) {
+        auto s = std::make_unique<e2e::Simulator>();
+        s->setLink(path(link));
+        if (!s->start(extra)) {
             qWarning() << s->errorString();
             return nullptr;
         }
         return s;
-#else
-        Q_UNUSED(link);
-        Q_UNUSED(extra);
-        return nullptr;
-#endif
     }
 
     QStringList on(const QString& link) const {
@@ -329,9 +305,7 @@ private slots:
     // Save from one controller, restore into another with other contents: afterwards the second's
     // 307 setup registers equal the first's, and compare-setup of it against the file says equal.
     void saveRestoreAcrossControllers() {
-#ifndef M852_SIM_PROGRAM
-        QSKIP("m852-sim is not available here");
-#endif
+        E2E_REQUIRE_SIMULATOR();
         auto first = startSim(QStringLiteral("first"));
         QVERIFY(first);
         // Other settings in the second: calendar, source settings, common alarms, texts, daylight saving.
@@ -380,9 +354,7 @@ private slots:
     // A controller that answers nothing: the save stops after three rounds, names the blocks and
     // writes no file; a port that does not exist ends with status 3.
     void saveWithoutReplies() {
-#ifndef M852_SIM_PROGRAM
-        QSKIP("m852-sim is not available here");
-#endif
+        E2E_REQUIRE_SIMULATOR();
         auto mute = startSim(QStringLiteral("mute"), {QStringLiteral("--drop"), QStringLiteral("1")});
         QVERIFY(mute);
         const QString file = path(QStringLiteral("mute.sdf"));

@@ -1,89 +1,30 @@
 // Clock, DIP switch, exerciser and calendar windows in the real program against the simulated
 // controller program on a pseudo-terminal: the windows show its values, and a no-edit OK in each
 // dialog writes exactly its own registers, with the values the controller holds.
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLocale>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include "ScriptedUiServices.h"
-#include "app/clsApplication.h"
-#include "app/mdiMain.h"
-#include "comm/CScanLoop.h"
-#include "files/clsWndManager.h"
-#include "groups/CDisplayWindow.h"
-#include "sim/SimProcess.h"
+#include "AppSession.h"
 
-namespace {
-
-struct Write {
-    int function;
-    int start;
-    QList<quint16> values;
-};
-
-// The write requests (functions 6 and 16) in the simulator's request log.
-QList<Write> loggedWrites(const QString& path) {
-    QList<Write> out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return out;
-    while (!f.atEnd()) {
-        const QJsonObject o = QJsonDocument::fromJson(f.readLine()).object();
-        const int fn = o.value("function").toInt();
-        if (fn != 6 && fn != 16) continue;
-        Write w{fn, o.value("start").toInt(), {}};
-        for (const QJsonValue& v : o.value("values").toArray()) w.values << quint16(v.toInt());
-        out << w;
-    }
-    return out;
-}
-
-}  // namespace
+using Write = e2e::Request;
 
 class tst_ExerciserEndToEnd : public QObject {
     Q_OBJECT
 private slots:
     void showsAndWritesTheController() {
-#ifndef Q_OS_UNIX
-        QSKIP("the simulated controller program needs pseudo-terminals");
-#endif
-        const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("m852-sim");
-        if (!QFile::exists(program)) QSKIP("m852-sim is not built");
+        E2E_REQUIRE_SIMULATOR();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        QTemporaryDir home;
-        const QString log = home.filePath("requests.jsonl");
-        sim::SimProcess sim(program);
+        e2e::Simulator sim;
         // DIP switches: transfer inhibited, loaded exercise; exerciser: calendar mode, 45 minutes.
-        QVERIFY2(sim.start({"--log", log, "--set", "743=9", "--set", "900=1", "--set", "901=45"}),
+        QVERIFY2(sim.start({"--set", "743=9", "--set", "900=1", "--set", "901=45"}),
                  qPrintable(sim.errorString()));
-
-        qputenv("FC_HOME", home.path().toLocal8Bit());
-        clsApplication app;
-        app.LoginAs(QStringLiteral("TECH"), 2);
-        mdiMain main;
-        main.show();
-        main.setReadScanRate(40);
-        main.setWriteScanRate(40);
-        main.scanLoop()->serial().setPortOverrides({{1, sim.devicePath()}});
-        main.setCOM_Number(1);
+        e2e::AppSession s(sim, 2);
+        mdiMain& main = s.main();
         QVERIFY(main.ConnectLink());
-        for (int type : {0, 2, 17, 20}) QVERIFY(main.WindowMgr()->CreateWnd(type, 0, 0, 0));
-        const QList<CDisplayWindow*> windows = main.WindowMgr()->DisplayWindows();
-        auto window = [&windows](int id) -> CDisplayWindow* {
-            for (CDisplayWindow* w : windows)
-                if (w->WinID() == id) return w;
-            return nullptr;
-        };
-        auto label = [&](int id, const char* name) {
-            auto* l = window(id)->findChild<QLabel*>(QLatin1String(name));
-            return l ? l->text() : QString();
-        };
+        for (int type : {0, 2, 17, 20}) QVERIFY(s.open(type));
+        auto window = [&s](int id) { return s.window(id); };
+        auto label = [&s](int id, const char* name) { return s.label(id, name); };
 
         QTRY_COMPARE_WITH_TIMEOUT(label(2, "lblTransferInhibit"), QStringLiteral("TRANSFER INHIBITED"),
                                   10000);
@@ -96,11 +37,9 @@ private slots:
         QCOMPARE(label(20, "lblLoaded_1"), QStringLiteral("X"));
         QTRY_VERIFY_WITH_TIMEOUT(label(0, "lblDate") != QStringLiteral("---"), 10000);
         QVERIFY(label(0, "lblTime").endsWith(QStringLiteral("M")));
-        QVERIFY(loggedWrites(log).isEmpty());
+        QVERIFY(sim.log().writes().isEmpty());
 
-        const auto held = [&sim](int reg, int count) {
-            return sim.registers(reg, count).value_or(QList<quint16>{});
-        };
+        const auto held = [&sim](int reg, int count) { return sim.held(reg, count); };
         const QList<quint16> clockHeld = held(1250, 5);
         const QList<quint16> exerciserHeld = held(900, 2);
         const QList<quint16> calendarHeld = held(910, 84);
@@ -114,9 +53,9 @@ private slots:
         QVERIFY(ui.allConsumed());
         QVERIFY(ui.messages().isEmpty());
 
-        QTRY_COMPARE_WITH_TIMEOUT(loggedWrites(log).size(), 3, 10000);
-        QTest::qWait(300);  // a few more scan ticks: nothing else may be written
-        const QList<Write> writes = loggedWrites(log);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.log().writes().size(), 3, 10000);
+        QVERIFY(s.waitTicks(8));  // a few more scan ticks: nothing else may be written
+        const QList<Write> writes = sim.log().writes();
         QCOMPARE(writes.size(), 3);
         QCOMPARE(writes[0].function, 16);
         QCOMPARE(writes[0].start, 1250);

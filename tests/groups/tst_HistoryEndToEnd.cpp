@@ -1,22 +1,14 @@
 // Event History in the real program against the simulated controller program on a pseudo-terminal,
 // and `field-console-cli events` against the same controller.
-#include <QCoreApplication>
-#include <QDir>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "ScriptedUiServices.h"
-#include "app/clsApplication.h"
-#include "app/mdiMain.h"
-#include "comm/CScanLoop.h"
-#include "files/clsWndManager.h"
+#include "AppSession.h"
 #include "groups/history/C_M852_History.h"
 #include "groups/history/DW_M852_History.h"
 #include "groups/history/EventList.h"
-#include "sim/SimProcess.h"
 
 namespace {
 QByteArray readAll(const QString& path) {
@@ -48,48 +40,29 @@ private slots:
     void cliEventsArguments() {
         QFETCH(QStringList, args);
         QFETCH(int, status);
-        const QString cli = QDir(QCoreApplication::applicationDirPath()).filePath("field-console-cli");
-        if (!QFile::exists(cli)) QSKIP("field-console-cli is not built");
-        QProcess p;
-        p.start(cli, args);
-        QVERIFY(p.waitForFinished(30000));
-        QCOMPARE(p.exitCode(), status);
-        const QByteArray out = p.readAllStandardOutput();
+        if (!QFile::exists(e2e::cliProgram())) QSKIP("field-console-cli is not built");
+        const e2e::ProcessResult p = e2e::runCli(args, 30000);
+        QCOMPARE(p.exitCode, status);
+        const QByteArray out = p.stdOut;
         QCOMPARE(out.isEmpty(), status == 2);  // the list is printed unless the command line was wrong
     }
 
     void listsSavesPrintsAndClears() {
-#ifndef Q_OS_UNIX
-        QSKIP("the simulated controller program needs pseudo-terminals");
-#endif
-        const QString dir = QCoreApplication::applicationDirPath();
-        const QString program = QDir(dir).filePath("m852-sim");
-        const QString cli = QDir(dir).filePath("field-console-cli");
-        if (!QFile::exists(program) || !QFile::exists(cli))
-            QSKIP("m852-sim or field-console-cli is not built");
-        sim::SimProcess sim(program);
+        E2E_REQUIRE_SIMULATOR();
+        if (!QFile::exists(e2e::cliProgram())) QSKIP("field-console-cli is not built");
+        e2e::Simulator sim;
         QVERIFY2(sim.start(), qPrintable(sim.errorString()));
-
-        QTemporaryDir home;
-        qputenv("FC_HOME", home.path().toLocal8Bit());
-        clsApplication app;
-        app.LoginAs(QStringLiteral("TECH"), 3);
-        mdiMain main;
-        main.show();
-        main.setReadScanRate(100);  // a 100-register reply takes 36 ms at 57600 baud
-        main.setWriteScanRate(100);
-        main.scanLoop()->serial().setPortOverrides({{1, sim.devicePath()}});
-        main.setCOM_Number(1);
+        e2e::AppSession s(sim, 3, 100);  // a 100-register reply takes 36 ms at 57600 baud
+        mdiMain& main = s.main();
         QVERIFY(main.ConnectLink());
-        QVERIFY(main.WindowMgr()->CreateWnd(7, 0, 0, 0));
-        auto* w = qobject_cast<DW_M852_History*>(main.WindowMgr()->DisplayWindows().constFirst());
+        auto* w = qobject_cast<DW_M852_History*>(s.open(7));
         QVERIFY(w);
         const auto& data = static_cast<const C_M852_History&>(w->Data());
         QTRY_VERIFY_WITH_TIMEOUT(data.AllBlocksDecoded(), 15000);
         QTRY_COMPARE_WITH_TIMEOUT(w->EventListText(), EventList::Build(data), 5000);
 
         // The list is the simulator's table: record 0 (the newest event) as its own registers say.
-        const auto rec0 = sim.registers(150, 5);
+        const auto rec0 = sim.process().registers(150, 5);
         QVERIFY(rec0);
         const QString first =
             EventList::Line(qint16(rec0->at(0)), data.EventDate(0), qint16(rec0->at(2)), qint16(rec0->at(3)));
@@ -108,18 +81,16 @@ private slots:
 
         // field-console-cli events against the same controller, while the program is off the line
         QVERIFY(main.DisconnectLink());
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env;
         env.insert("LC_ALL", "en_US.UTF-8");
         env.insert("LANG", "en_US.UTF-8");
-        p.setProcessEnvironment(env);
         const QString cliLog = out.filePath("cli.log");
-        p.start(cli, {"--device", sim.devicePath(), "--scan-rate", "100", "events", "--log", cliLog});
-        QVERIFY(p.waitForFinished(30000));
-        QCOMPARE(p.exitCode(), 0);
-        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QString(list).replace("\r\n", "\n"));
+        const e2e::ProcessResult p = e2e::runCli(
+            sim.connection() + QStringList{"--scan-rate", "100", "events", "--log", cliLog}, 30000, env);
+        QCOMPARE(p.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(p.stdOut), QString(list).replace("\r\n", "\n"));
         QCOMPARE(readAll(cliLog), readAll(saved));
-        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains("last loss of the preferred source: "));
+        QVERIFY(p.err.contains("last loss of the preferred source: "));
 
         // Clear History, after Yes: the controller's table empties and so does the list
         QVERIFY(main.ConnectLink());
@@ -127,7 +98,7 @@ private slots:
         QTest::mouseClick(w->findChild<QPushButton*>("cmdClearHistory"), Qt::LeftButton);
         QVERIFY(ui.allConsumed());
         QTRY_COMPARE_WITH_TIMEOUT(w->EventListText(), QString(), 15000);
-        QCOMPARE(sim.registers(150, 5).value_or(QList<quint16>{1}), QList<quint16>(5, 0));
+        QCOMPARE(sim.process().registers(150, 5).value_or(QList<quint16>{1}), QList<quint16>(5, 0));
         QVERIFY(main.DisconnectLink());
         QCOMPARE(sim.stop(), 0);
     }

@@ -2,94 +2,36 @@
 // against the simulated controller program on a pseudo-terminal: the windows show its values; a
 // no-edit OK in each dialog writes exactly its own block with the values the controller holds; the
 // Reset Maintenance command writes 1350 <- 1, then 1353 <- 0, and nothing else.
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include "ScriptedUiServices.h"
-#include "app/clsApplication.h"
-#include "app/mdiMain.h"
+#include "AppSession.h"
 #include "base/StringTable.h"
-#include "comm/CScanLoop.h"
-#include "files/clsWndManager.h"
 #include "groups/CDataGroup.h"
-#include "groups/CDisplayWindow.h"
 #include "groups/SharedRoutines.h"
 #include "groups/maint/C_M852_Maint.h"
-#include "sim/SimProcess.h"
 
-namespace {
-
-struct Write {
-    int function;
-    int start;
-    QList<quint16> values;
-};
-
-QList<Write> loggedWrites(const QString& path) {
-    QList<Write> out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return out;
-    while (!f.atEnd()) {
-        const QJsonObject o = QJsonDocument::fromJson(f.readLine()).object();
-        const int fn = o.value("function").toInt();
-        if (fn != 6 && fn != 16) continue;
-        Write w{fn, o.value("start").toInt(), {}};
-        for (const QJsonValue& v : o.value("values").toArray()) w.values << quint16(v.toInt());
-        out << w;
-    }
-    return out;
-}
-
-}  // namespace
+using Write = e2e::Request;
 
 class tst_MaintEndToEnd : public QObject {
     Q_OBJECT
 private slots:
     void showsAndWritesTheController() {
-#ifndef Q_OS_UNIX
-        QSKIP("the simulated controller program needs pseudo-terminals");
-#endif
-        const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("m852-sim");
-        if (!QFile::exists(program)) QSKIP("m852-sim is not built");
+        E2E_REQUIRE_SIMULATOR();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        QTemporaryDir home;
-        const QString log = home.filePath("requests.jsonl");
-        sim::SimProcess sim(program);
-        QVERIFY2(sim.start({"--log", log}), qPrintable(sim.errorString()));
-
-        qputenv("FC_HOME", home.path().toLocal8Bit());
-        clsApplication app;
-        app.LoginAs(QStringLiteral("TECH"), 3);
-        mdiMain main;
-        main.show();
-        main.setReadScanRate(40);
-        main.setWriteScanRate(40);
-        main.scanLoop()->serial().setPortOverrides({{1, sim.devicePath()}});
-        main.setCOM_Number(1);
+        e2e::Simulator sim;
+        QVERIFY2(sim.start({}), qPrintable(sim.errorString()));
+        e2e::AppSession s(sim, 3);
+        mdiMain& main = s.main();
         QVERIFY(main.ConnectLink());
-        for (int type : {8, 12, 14, 15}) QVERIFY(main.WindowMgr()->CreateWnd(type, 0, 0, 0));
-        const QList<CDisplayWindow*> windows = main.WindowMgr()->DisplayWindows();
-        auto window = [&windows](int id) -> CDisplayWindow* {
-            for (CDisplayWindow* w : windows)
-                if (w->WinID() == id) return w;
-            return nullptr;
-        };
-        auto label = [&](int id, const char* name) {
-            auto* l = window(id)->findChild<QLabel*>(QLatin1String(name));
-            return l ? l->text() : QString();
-        };
+        for (int type : {8, 12, 14, 15}) QVERIFY(s.open(type));
+        auto window = [&s](int id) { return s.window(id); };
+        auto label = [&s](int id, const char* name) { return s.label(id, name); };
 
-        const auto held = [&sim](int reg, int count) { return sim.registers(reg, count).value_or(QList<quint16>{}); };
+        const auto held = [&sim](int reg, int count) { return sim.held(reg, count); };
         QTRY_COMPARE_WITH_TIMEOUT(label(15, "lblNotInPrefTotal"), QStringLiteral("1234:00"), 10000);
         // Both words signed, first × 65535 + second: the simulator's second word may be 32768 or more.
         // The operating time runs (a minute at a time), so the label may be one poll behind.
@@ -98,7 +40,8 @@ private slots:
         const QList<quint16> oper = held(1308, 2);
         QCOMPARE(oper.size(), 2);
         const qint32 operNow = C_M852_Maint::Counter(qint16(oper[0]), qint16(oper[1]));
-        QVERIFY2(operShown == FormatMinutes(operNow) || operShown == FormatMinutes(operNow - 1), qPrintable(operShown));
+        QVERIFY2(operShown == FormatMinutes(operNow) || operShown == FormatMinutes(operNow - 1),
+                 qPrintable(operShown));
         QTRY_COMPARE_WITH_TIMEOUT(label(15, "lblSysStartDate"), QStringLiteral("03/14/2019"), 10000);
         QCOMPARE(label(15, "lblTransfersTotal"), QStringLiteral("412"));
         QTRY_COMPARE_WITH_TIMEOUT(label(14, "lblDesignation"), QStringLiteral("ATS-1 MAIN BUILDING"), 10000);
@@ -107,24 +50,28 @@ private slots:
         QCOMPARE(label(14, "lblROB1Version"), QStringLiteral("1.2"));
         QCOMPARE(label(14, "lblROB3Version"), QStringLiteral("N/A"));
         QTRY_COMPARE_WITH_TIMEOUT(label(12, "lblMLBOutput"), StringTable::text(3074), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(window(8)->findChild<QPlainTextEdit*>("txtCommonFaults")->toPlainText().contains(
-                                     StringTable::text(3088)),
+        QTRY_VERIFY_WITH_TIMEOUT(window(8)
+                                     ->findChild<QPlainTextEdit*>("txtCommonFaults")
+                                     ->toPlainText()
+                                     .contains(StringTable::text(3088)),
                                  10000);
         QTRY_VERIFY_WITH_TIMEOUT(window(15)->CanRunSetup() && window(14)->CanRunSetup() &&
                                      window(12)->CanRunSetup() && window(8)->CanRunSetup(),
                                  10000);
-        QVERIFY(loggedWrites(log).isEmpty());
+        QVERIFY(sim.log().writes().isEmpty());
 
         const QList<quint16> alarms = held(800, 45);
         const QList<quint16> io = held(65, 35);
         QList<QList<quint16>> texts;
-        for (auto [start, count] : {std::pair{1110, 10}, {1120, 10}, {1130, 10}, {1140, 10}, {1150, 5}, {1155, 5}, {1160, 5}})
+        for (auto [start, count] :
+             {std::pair{1110, 10}, {1120, 10}, {1130, 10}, {1140, 10}, {1150, 5}, {1155, 5}, {1160, 5}})
             texts << held(start, count);
         QCOMPARE(io.size(), 35);
 
         ScriptedUiServices ui;
         for (const char* dialog : {"SU_M852_CFault", "SU_M852_ProgIO", "SU_M852_SysInfo"})
-            ui.queueDialog(QLatin1String(dialog), [](QDialog& d) { return ScriptedUiServices::click(d, "cmdOK"); });
+            ui.queueDialog(QLatin1String(dialog),
+                           [](QDialog& d) { return ScriptedUiServices::click(d, "cmdOK"); });
         ui.queueMessage(ui::Answer::Yes, QStringLiteral("Resetting maintainence records"));
         ui.queueDialog("SU_M852_Maint", [](QDialog& d) {
             d.findChild<QPushButton*>("cmdResetMaint")->click();
@@ -133,9 +80,9 @@ private slots:
         for (int id : {8, 12, 14, 15}) window(id)->RunSetup();
         QVERIFY(ui.allConsumed());
 
-        QTRY_COMPARE_WITH_TIMEOUT(loggedWrites(log).size(), 11, 10000);
-        QTest::qWait(300);  // a few more scan ticks: nothing else may be written
-        const QList<Write> writes = loggedWrites(log);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.log().writes().size(), 11, 10000);
+        QVERIFY(s.waitTicks(8));  // a few more scan ticks: nothing else may be written
+        const QList<Write> writes = sim.log().writes();
         QCOMPARE(writes.size(), 11);
         QCOMPARE(writes[0].function, 16);
         QCOMPARE(writes[0].start, 800);

@@ -2,80 +2,27 @@
 // program against the simulated controller program on a pseudo-terminal: each window shows the
 // simulator's values, and each OK (and End Delay) writes exactly its registers, read back from the
 // simulator's own request log.
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include "ScriptedUiServices.h"
-#include "app/clsApplication.h"
-#include "app/mdiMain.h"
-#include "comm/CMsgManager.h"
-#include "comm/CScanLoop.h"
-#include "files/clsWndManager.h"
-#include "groups/CDisplayWindow.h"
-#include "sim/SimProcess.h"
-
-namespace {
-
-// "fn@start:v,v,..." of every write (function 6 or 16) in the simulator's request log.
-QStringList writesInLog(const QString& path) {
-    QStringList out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return out;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
-        const int fn = o.value(QStringLiteral("function")).toInt();
-        if (fn != 6 && fn != 16) continue;
-        QStringList values;
-        for (const QJsonValue& v : o.value(QStringLiteral("values")).toArray())
-            values << QString::number(v.toInt());
-        out << QStringLiteral("%1@%2:%3")
-                   .arg(fn)
-                   .arg(o.value(QStringLiteral("start")).toInt())
-                   .arg(values.join(u','));
-    }
-    return out;
-}
-
-}  // namespace
+#include "AppSession.h"
 
 class tst_SetpointsEndToEnd : public QObject {
     Q_OBJECT
 private slots:
     void showsAndWritesTheController() {
-#ifndef Q_OS_UNIX
-        QSKIP("the simulated controller program needs pseudo-terminals");
-#endif
-        const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("m852-sim");
-        if (!QFile::exists(program)) QSKIP("m852-sim is not built");
-        QTemporaryDir home;
-        const QString log = home.filePath(QStringLiteral("requests.jsonl"));
-        sim::SimProcess sim(program);
-        QVERIFY2(sim.start({QStringLiteral("--no-pacing"), QStringLiteral("--log"), log,
-                            QStringLiteral("--set"), QStringLiteral("40=755")}),
-                 qPrintable(sim.errorString()));
-
-        qputenv("FC_HOME", home.path().toLocal8Bit());
-        clsApplication app;
-        app.LoginAs(QStringLiteral("TECH"), 3);
-        mdiMain main;
-        main.show();
-        main.setReadScanRate(40);
-        main.setWriteScanRate(40);
-        main.scanLoop()->serial().setPortOverrides({{1, sim.devicePath()}});
-        main.setCOM_Number(1);
-        QVERIFY(main.ConnectLink());
+        E2E_REQUIRE_SIMULATOR();
+        e2e::Simulator sim;
+        QVERIFY2(
+            sim.start({QStringLiteral("--no-pacing"), QStringLiteral("--set"), QStringLiteral("40=755")}),
+            qPrintable(sim.errorString()));
+        e2e::AppSession s(sim, 3);
+        QVERIFY(s.main().ConnectLink());
         QMap<int, CDisplayWindow*> w;
         for (int type : {10, 5, 4, 1, 19, 6}) {
-            QVERIFY(main.WindowMgr()->CreateWnd(type, 0, 0, 0));
-            w[type] = main.WindowMgr()->DisplayWindows().constLast();
+            w[type] = s.open(type);
+            QVERIFY(w[type]);
         }
         auto label = [&w](int type, const char* name) {
             auto* l = w[type]->findChild<QLabel*>(QLatin1String(name));
@@ -138,11 +85,11 @@ private slots:
             QStringLiteral("16@750:") + loadCtrl.join(u','),
             QStringLiteral("6@1350:128"),
         };
-        QTRY_COMPARE_WITH_TIMEOUT(writesInLog(log), expected, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(e2e::texts(sim.log().writes()), expected, 10000);
         // The controller ended its delay; the window says so at the next poll.
         QTRY_COMPARE_WITH_TIMEOUT(label(19, "lblTimeDelay"), QStringLiteral("No Active Time Delay"), 10000);
         QVERIFY(!endDelay->isEnabled());
-        QVERIFY(main.DisconnectLink());
+        QVERIFY(s.main().DisconnectLink());
         QCOMPARE(sim.stop(), 0);
     }
 };

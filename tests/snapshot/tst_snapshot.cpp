@@ -10,7 +10,7 @@
 #include <QTest>
 #include <optional>
 
-#include "sim/SimProcess.h"
+#include "EndToEnd.h"
 
 namespace {
 
@@ -21,23 +21,11 @@ struct Run {
 };
 
 Run runSnapshot(const QStringList& args, const QString& home) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env;
     env.insert(QStringLiteral("FC_HOME"), home);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(FC_SNAPSHOT_PROGRAM), args);
-    Run r;
-    if (!p.waitForFinished(20000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("fc-snapshot did not finish");
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    return r;
+    const e2e::ProcessResult p = e2e::runProgram(QStringLiteral(FC_SNAPSHOT_PROGRAM), args, 20000, env);
+    return {p.exitCode, p.err, QString::fromLocal8Bit(p.stdOut)};
 }
 
 QJsonObject readJson(const QString& path) {
@@ -115,8 +103,8 @@ private slots:
     void noDialogBeforeTheFirstRead() {
         QTemporaryDir home, out;
         QVERIFY(home.isValid() && out.isValid());
-        const Run r =
-            runSnapshot({"--role", "3", "--port", "0", "--out", out.path(), "--cycles", "0", "3"}, home.path());
+        const Run r = runSnapshot({"--role", "3", "--port", "0", "--out", out.path(), "--cycles", "0", "3"},
+                                  home.path());
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         const QDir dir(out.path());
         QVERIFY(QFile::exists(dir.filePath("DW_M852_SourceInfo.png")));
@@ -127,43 +115,36 @@ private slots:
     // --accept presses OK in the captured dialog without an edit: the simulator's request log shows
     // the one write that makes, and it writes back exactly what the controller holds.
     void acceptWritesWhatWasRead() {
-        if (!QFile::exists(QStringLiteral(M852_SIM_PROGRAM))) QSKIP("m852-sim is not built");
-        QTemporaryDir home, out, logDir;
-        QVERIFY(home.isValid() && out.isValid() && logDir.isValid());
-        const QString log = logDir.filePath("requests.jsonl");
-        sim::SimProcess sim(QStringLiteral(M852_SIM_PROGRAM));
-        QVERIFY2(sim.start({"--no-pacing", "--log", log}), qPrintable(sim.errorString()));
-        const std::optional<QList<quint16>> before = sim.registers(23, 7);
+        E2E_REQUIRE_SIMULATOR();
+        QTemporaryDir home, out;
+        QVERIFY(home.isValid() && out.isValid());
+        e2e::Simulator sim;
+        QVERIFY2(sim.start({"--no-pacing"}), qPrintable(sim.errorString()));
+        const std::optional<QList<quint16>> before = sim.process().registers(23, 7);
         QVERIFY(before);
-        const Run r = runSnapshot({"--role", "3", "--device", sim.devicePath(), "--out", out.path(), "--cycles",
-                                   "2", "--accept", "3"},
+        const Run r = runSnapshot({"--role", "3", "--device", sim.devicePath(), "--out", out.path(),
+                                   "--cycles", "2", "--accept", "3"},
                                   home.path());
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QVERIFY2(r.out.contains(QStringLiteral("accepted SU_M852_SourceInfo")), qPrintable(r.out));
-        QCOMPARE(sim.registers(23, 7), before);
+        QCOMPARE(sim.process().registers(23, 7), before);
         QCOMPARE(sim.stop(), 0);
 
-        QFile f(log);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QList<QJsonObject> writes;
+        QList<e2e::Request> writes;
         int reads = 0;
-        for (const QByteArray& line : f.readAll().split('\n')) {
-            if (line.trimmed().isEmpty()) continue;
-            const QJsonObject o = QJsonDocument::fromJson(line).object();
-            if (o["function"].toInt() == 3)
+        for (const e2e::Request& request : sim.log().all()) {
+            if (request.function == 3)
                 ++reads;
             else
-                writes << o;
+                writes << request;
         }
         QVERIFY(reads >= 4);  // both blocks, before and after the OK
         QCOMPARE(writes.size(), 1);
-        const QJsonObject w = writes.constFirst();
-        QCOMPARE(w["function"].toInt(), 16);
-        QCOMPARE(w["start"].toInt(), 23);
-        QCOMPARE(w["count"].toInt(), 7);
-        QList<quint16> values;
-        for (const QJsonValue v : w["values"].toArray()) values << quint16(v.toInt());
-        QCOMPARE(values, *before);
+        const e2e::Request w = writes.constFirst();
+        QCOMPARE(w.function, 16);
+        QCOMPARE(w.start, 23);
+        QCOMPARE(w.count, 7);
+        QCOMPARE(w.values, *before);
     }
 
     // Edit steps with real keys and clicks in one window's setup dialog, then OK; every box on the

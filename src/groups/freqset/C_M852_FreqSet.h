@@ -1,51 +1,22 @@
 #pragma once
 
-#include <array>
+#include "groups/setpoint/CSetpointGroup.h"
 
-#include "groups/CDataGroup.h"
-
-// Frequency setpoints of Source N (index 0) and Source E (index 1): over-frequency pickup (% of
+// Frequency setpoints (setpoint::kFrequency, registers 55-64, N then E): over-frequency pickup (% of
 // nominal) and dropout (% of the pickup), under-frequency pickup (% of nominal) and dropout (% of the
-// pickup), and the dropout time (tenths of a second). Note the order and references differ from the
-// voltage setpoints. The nominal system frequency (registers 26-27) is read for the absolute values
-// only and never written. Per-source accessors take 0..2 (slot 2 is
-// never filled); 3 or more is an IndexOutOfRangeError.
-class C_M852_FreqSet : public CDataGroup {
+// pickup), and the dropout time. Note the order and references differ from the voltage setpoints. The
+// nominal system frequency is registers 26-27.
+class C_M852_FreqSet : public CSetpointGroup {
     Q_OBJECT
 public:
-    static constexpr qint32 kWinID = 4;
+    static constexpr qint32 kWinID = setpoint::kFrequency.winId;
 
-    explicit C_M852_FreqSet(CMsgManager* manager = nullptr, QObject* parent = nullptr);
+    explicit C_M852_FreqSet(CMsgManager* manager = nullptr, QObject* parent = nullptr)
+        : CSetpointGroup(setpoint::kFrequency, manager, parent) {}
 
-    [[nodiscard]] qint16 OverDrop(int i) const { return at(m_OverDrop, i); }
-    void setOverDrop(int i, qint16 v) { at(m_OverDrop, i) = v; }
-    [[nodiscard]] qint16 OverPick(int i) const { return at(m_OverPick, i); }
-    void setOverPick(int i, qint16 v) { at(m_OverPick, i) = v; }
-    [[nodiscard]] qint16 UnderPick(int i) const { return at(m_UnderPick, i); }
-    void setUnderPick(int i, qint16 v) { at(m_UnderPick, i) = v; }
-    [[nodiscard]] qint16 UnderDrop(int i) const { return at(m_UnderDrop, i); }
-    void setUnderDrop(int i, qint16 v) { at(m_UnderDrop, i) = v; }
-    // Seconds; written as seconds × 10 rounded half to even (OverflowError, value kept, beyond 16 bits).
-    [[nodiscard]] double DebounceTime(int i) const { return at(m_DebounceTime, i) / 10.0; }
-    void setDebounceTime(int i, double seconds);
-    [[nodiscard]] double NominalFreq(int i) const { return at(m_Nominal, i) / 10.0; }
-
-    // Absolute values from the nominal frequency.
-    [[nodiscard]] double OverPickFreq(int i) const { return NominalFreq(i) * OverPick(i) / 100.0; }
-    [[nodiscard]] double OverDropFreq(int i) const { return OverPickFreq(i) * OverDrop(i) / 100.0; }
-    [[nodiscard]] double UnderPickFreq(int i) const { return NominalFreq(i) * UnderPick(i) / 100.0; }
-    [[nodiscard]] double UnderDropFreq(int i) const { return UnderPickFreq(i) * UnderDrop(i) / 100.0; }
-
-protected:
-    void DecodeBlock(int block, const Registers& regs) override;
-    std::vector<qint16> EncodeBlock(int block) const override;
-    // Any reply that does not start at 55 is taken as the nominal block.
-    int FallbackBlock() const override { return 1; }
-
-private:
-    using PerSource = std::array<qint16, 3>;
-    [[nodiscard]] static qint16 at(const PerSource& a, int i);
-    [[nodiscard]] static qint16& at(PerSource& a, int i);
-
-    PerSource m_OverDrop{}, m_OverPick{}, m_UnderPick{}, m_UnderDrop{}, m_DebounceTime{}, m_Nominal{};
+    [[nodiscard]] double NominalFreq(int i) const { return Nominal(i); }
+    [[nodiscard]] double OverDropFreq(int i) const { return Absolute(Setpoint::OverDrop, i); }
+    [[nodiscard]] double OverPickFreq(int i) const { return Absolute(Setpoint::OverPick, i); }
+    [[nodiscard]] double UnderPickFreq(int i) const { return Absolute(Setpoint::UnderPick, i); }
+    [[nodiscard]] double UnderDropFreq(int i) const { return Absolute(Setpoint::UnderDrop, i); }
 };
