@@ -399,7 +399,7 @@ private slots:
         QCOMPARE(enabled("mnuFileOpen"), true);
         QCOMPARE(enabled("mnuFileSaveAs"), window);
         QCOMPARE(enabled("mnuFileSave"), window && screenFile);
-        QCOMPARE(enabled("mnuFileRestoreSetup"), connected);
+        QCOMPARE(enabled("mnuFileRestoreSetup"), connected && role != 4);  // a guest may not restore
         QCOMPARE(enabled("mnuFileSaveSetup"), connected);
         QCOMPARE(enabled("mnuConnConnect"), !connected);
         QCOMPARE(enabled("mnuConnDisconnect"), connected);
