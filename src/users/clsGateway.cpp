@@ -8,6 +8,10 @@
 
 bool clsGateway::ensureAccountFile() {
     if (m_File.UserInfoFileExists()) {
+        // The look-up first: it waits for nobody and reports a file another program holds (one
+        // being created is empty until its accounts are written), so only a file nobody is writing
+        // is judged.
+        const bool hasGuest = m_File.RoleLookup(kGuestRole);
         // A file that is not whole records (cut short, emptied, something else saved under its name)
         // is never rewritten: adding a guest account to it would hide the damage and lose the other
         // accounts for good.
@@ -17,8 +21,8 @@ bool clsGateway::ensureAccountFile() {
             return false;
         }
         // A file from an older installation may lack the guest account; give it one.
-        if (!m_File.RoleLookup(kGuestRole) && !m_File.AddUser(UserAccountFile::Hash(QStringLiteral("GUEST")),
-                                                              UserAccountFile::Hash(QString()), kGuestRole))
+        if (!hasGuest && !m_File.AddUser(UserAccountFile::Hash(QStringLiteral("GUEST")),
+                                         UserAccountFile::Hash(QString()), kGuestRole))
             ui::message(nullptr, QStringLiteral("Can not create GUEST account in User Info File"),
                         ui::Icon::Exclamation);
         return true;

@@ -262,7 +262,8 @@ private slots:
             auto* edit = d.findChild<QLineEdit*>(box);
             edit->setFocus();
             (void)QTest::qWaitFor([&] { return edit->hasFocus(); });
-            edit->setText(typed);
+            edit->selectAll();  // replaced as the user does
+            edit->insert(typed);
             QTest::keyClick(edit, Qt::Key_Tab);
             focusKept = QTest::qWaitFor([&] { return edit->hasFocus(); });
             red = BackColor(edit) == QColor(255, 128, 128);
@@ -270,7 +271,8 @@ private slots:
             d.findChild<QPushButton*>("cmdOK")->click();
             stillOpen = d.result() == 0;
             queuedByFirstOK = qint16(rig.manager().queueSize() - queued);
-            edit->setText(fixed);
+            edit->selectAll();  // replaced as the user does
+            edit->insert(fixed);
             QTest::keyClick(edit, Qt::Key_Tab);
             if (BackColor(edit) != QColor(255, 255, 255)) return int(QDialog::Rejected);
             return ScriptedUiServices::click(d, "cmdOK");

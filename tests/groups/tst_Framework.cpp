@@ -247,7 +247,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         dialog.ranged->setFocus();
         QTRY_VERIFY(dialog.ranged->hasFocus());
-        dialog.ranged->setText("101");
+        dialog.ranged->selectAll();
+        QTest::keyClicks(dialog.ranged, "101");  // typed: only an edited box is checked
         QTest::keyClick(dialog.ranged, Qt::Key_Tab);
         QTRY_VERIFY(dialog.ranged->hasFocus());
         QCOMPARE(BackColor(dialog.ranged), kInvalidBackColor);

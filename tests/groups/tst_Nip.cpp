@@ -110,7 +110,7 @@ private slots:
 
     // OK writes 1000-1003 as address, code, 1, 1 (whatever 1002 and 1003 held) for an address of 1
     // to 247; any other text keeps the dialog open, red, and writes nothing. No baud-rate selection
-    // keeps the controller's code.
+    // keeps the controller's code for an address the user typed.
     void ok_data() {
         QTest::addColumn<int>("storedCode");
         QTest::addColumn<QString>("typed");
@@ -148,7 +148,11 @@ private slots:
         ui.queueDialog(QStringLiteral("SU_M852_NIP"), [&](QDialog& d) {
             auto* box = d.findChild<QLineEdit*>("txtAddr");
             box->setFocus();
-            box->setText(typed);
+            box->selectAll();  // typed over, as a user does: only an edited address is checked
+            if (typed.isEmpty())
+                QTest::keyClick(box, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(box, typed);
             if (chosen >= 0) d.findChild<QComboBox*>("cboBaudRate")->setCurrentIndex(chosen);
             result = ScriptedUiServices::click(d, "cmdOK");
             stillOpen = d.isVisible();

@@ -264,7 +264,8 @@ private slots:
             auto* box = d.findChild<QLineEdit*>("txtExerLength");
             box->setFocus();
             (void)QTest::qWaitFor([&] { return box->hasFocus(); });
-            box->setText(typed);
+            box->selectAll();  // replaced as the user does
+            box->insert(typed);
             QTest::keyClick(box, Qt::Key_Tab);
             focusKept = QTest::qWaitFor([&] { return box->hasFocus(); });
             red = BackColor(box) == QColor(255, 128, 128);
@@ -272,7 +273,8 @@ private slots:
             d.findChild<QPushButton*>("cmdOK")->click();
             stillOpen = d.result() == 0;
             writesWhileInvalid = rig.manager().queueSize() - queued;
-            box->setText("2:00");
+            box->selectAll();  // replaced as the user does
+            box->insert("2:00");
             return ScriptedUiServices::click(d, "cmdOK");
         });
         const qsizetype before = rig.host.sent.size();
@@ -313,7 +315,8 @@ private slots:
         auto* box = dialog.findChild<QLineEdit*>("txtExerLength");
         box->setFocus();
         QTRY_VERIFY(box->hasFocus());
-        box->setText("100:00");
+        box->selectAll();  // replaced as the user does
+        box->insert("100:00");
         QTest::keyClick(box, Qt::Key_Tab);
         QTRY_VERIFY(box->hasFocus());
         QCOMPARE(BackColor(box), kInvalidBackColor);

@@ -179,7 +179,8 @@ private slots:
             auto* b = d.findChild<QLineEdit*>(box);
             b->setFocus();
             waitForFocus(b);
-            b->setText(entered);
+            b->selectAll();  // replaced as the user does
+            b->insert(entered);
             QTest::keyClick(b, Qt::Key_Tab);
             QCoreApplication::processEvents();
             red = BackColor(b) == kInvalidBackColor;

@@ -462,7 +462,8 @@ private slots:
         QApplication::setActiveWindow(&dialog);
         dialog.ranged->setFocus();
         QTRY_VERIFY(dialog.ranged->hasFocus());
-        dialog.ranged->setText("101");
+        dialog.ranged->selectAll();
+        QTest::keyClicks(dialog.ranged, "101");  // typed: only an edited box is checked
         QTest::keyClick(dialog.ranged, Qt::Key_Tab);
         QTRY_VERIFY(dialog.ranged->hasFocus());
         QCOMPARE(BackColor(dialog.ranged), QColor(255, 128, 128));

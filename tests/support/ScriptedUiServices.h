@@ -102,14 +102,17 @@ public:
 
     // --- helpers for dialog scripts ----------------------------------------------------------------
 
-    // Sets the text of the QLineEdit named objectName (fails the test when there is none).
+    // Replaces the text of the QLineEdit named objectName as the user does (select all, then insert:
+    // the box's keystroke rules and its "edited" state apply, as for typing or pasting). Fails the
+    // test when there is none.
     static void setText(QDialog& dialog, const char* objectName, const QString& text) {
         auto* edit = dialog.findChild<QLineEdit*>(QString::fromLatin1(objectName));
         if (!edit) {
             fail(QByteArray("no QLineEdit named ") + objectName + " in " + dialog.metaObject()->className());
             return;
         }
-        edit->setText(text);
+        edit->selectAll();
+        edit->insert(text);
     }
     // Clicks the button named objectName and returns the dialog's result code afterwards.
     static int click(QDialog& dialog, const char* objectName) {
