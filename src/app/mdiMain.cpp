@@ -16,6 +16,7 @@
 #include "app/MainWindowSettings.h"
 #include "app/ProductInfo.h"
 #include "app/RefreshStatus.h"
+#include "app/UserStatus.h"
 #include "app/WindowPlacement.h"
 #include "app/clsApplication.h"
 #include "app/clsQTR_Registry.h"
@@ -142,6 +143,8 @@ void mdiMain::Load() {
         m_connection->watchLink(watch);
     }
     m_refresh = new RefreshStatus(*statusBar(), *m_scanLoop, this);
+    m_user = new UserStatus(*statusBar(), this);
+    m_user->show(currentUser());
 
     buildMenus();
 
@@ -442,11 +445,15 @@ void mdiMain::mnuToolsUser_Click() {
         clsApplication::UserInfoFullFileName(), *app->CurrentUser(),
         [app](const QString& name) { app->StoreLastUser(name); }, this);
     ui::services().execDialog(dialog);
+    m_user->show(app->CurrentUser());
 }
 
 // Any role may watch the link; the monitor only listens and sends nothing.
 void mdiMain::mnuToolsLinkMonitor_Click() {
-    if (!m_linkMonitor) m_linkMonitor = new frmLinkMonitor(manager(), this);
+    if (!m_linkMonitor) {
+        m_linkMonitor = new frmLinkMonitor(manager(), this);
+        m_linkMonitor->moveBeside(*this, *m_mdiArea);
+    }
     m_linkMonitor->show();
     m_linkMonitor->raise();
     m_linkMonitor->activateWindow();

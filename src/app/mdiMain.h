@@ -13,6 +13,7 @@ class C_M852_SetupSave;
 class CScanLoop;
 class ConnectionStatus;
 class RefreshStatus;
+class UserStatus;
 class QAction;
 class QMdiArea;
 class QMenu;
@@ -42,6 +43,7 @@ public:
     [[nodiscard]] clsScreenFiles* ScreenFiles() const { return m_ScreenFiles.get(); }
     [[nodiscard]] CScanLoop* scanLoop() const { return m_scanLoop.get(); }
     [[nodiscard]] ConnectionStatus& connectionStatus() const { return *m_connection; }
+    [[nodiscard]] UserStatus& userStatus() const { return *m_user; }
     // Tools > Link Monitor... while it is open, else nullptr.
     [[nodiscard]] frmLinkMonitor* linkMonitor() const { return m_linkMonitor; }
     // The setup-save object (File > Save Setup... / Restore Setup...); null without a message manager.
@@ -155,6 +157,7 @@ private:
     ConnectionStatus* m_connection = nullptr;  // child of this window
     QPointer<frmLinkMonitor> m_linkMonitor;    // a tool window of this one, deleted on close
     RefreshStatus* m_refresh = nullptr;        // child of this window
+    UserStatus* m_user = nullptr;              // child of this window
     QMenu* m_windowList = nullptr;
     // The port number the store held at start: what a demo run (port 0) writes back.
     qint16 m_storedPortNumber = 1;

@@ -240,7 +240,7 @@ void CScanLoop::StopScan() {
 
 void CScanLoop::SetScanInterval(bool isRead) {
     m_nextIsRead = isRead;
-    // Automatic: COM_Send sets the interval, from the frame itself.
-    if (m_automatic) return;
+    // Automatic: the fixed rate is the longest wait; COM_Send, which follows at once, sets the
+    // interval from the frame itself.
     m_timer.setInterval(isRead ? m_readScanRate : m_writeScanRate);
 }

@@ -25,13 +25,13 @@
 // The timer is a precise timer: a coarse one may fire up to 5 % early, which at a tight scan rate
 // cuts the tail off a reply.
 //
-// With the automatic scan rate on, SetScanInterval only notes whether a read or a write follows, and
-// COM_Send sets the interval from the frame itself (CAutoScanRate: wire times, measured latency,
-// margin), capped by that fixed rate. Still one frame per tick: the tick only measures, at the moment
-// it runs, how much of the last reply came and when its bytes were handed over. A reply that is not
-// complete at its tick backs the estimate off at once and gets one more wait (its missing bytes'
-// wire time plus the raised latency, within the fixed rate); that tick collects and sends nothing
-// and emits no ticked(), so for every listener the exchange simply took longer.
+// With the automatic scan rate on, SetScanInterval sets the fixed rate as before (the longest wait),
+// and COM_Send, right after it, sets the interval from the frame itself (CAutoScanRate: wire times,
+// measured latency, margin), capped by that fixed rate. Still one frame per tick: the tick only measures, at
+// the moment it runs, how much of the last reply came and when its bytes were handed over. A reply that is
+// not complete at its tick backs the estimate off at once and gets one more wait (its missing bytes' wire
+// time plus the raised latency, within the fixed rate); that tick collects and sends nothing and emits no
+// ticked(), so for every listener the exchange simply took longer.
 //
 // The computed wait is only the timeout. When the automatic scan rate is on, the loop looks at the
 // bytes as they are handed over (without taking them): once the reply is complete (its expected
