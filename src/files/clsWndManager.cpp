@@ -1,5 +1,6 @@
 #include "files/clsWndManager.h"
 
+#include <QBoxLayout>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -81,8 +82,12 @@ bool clsWndManager::CreateWnd(qint32 WndType, qint32 lTop, qint32 lLeft, qint32 
         sub = m_area->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         // A display window has a fixed size; maximised, the frame's layout would centre it in the
-        // empty area. Its content stays at the top left, where it is when the window is normal.
-        if (QLayout* layout = sub->layout()) layout->setAlignment(window, Qt::AlignLeft | Qt::AlignTop);
+        // empty area. Its content stays at the top left, where it is when the window is normal: left
+        // by its alignment, top by a stretch below it that takes the height the window cannot.
+        if (QLayout* layout = sub->layout()) {
+            layout->setAlignment(window, Qt::AlignLeft | Qt::AlignTop);
+            if (auto* box = qobject_cast<QBoxLayout*>(layout)) box->addStretch(1);
+        }
         if (m_owner) sub->setWindowIcon(m_owner->windowIcon());
         sub->adjustSize();
         const int dpiX = m_area->logicalDpiX() > 0 ? m_area->logicalDpiX() : 96;

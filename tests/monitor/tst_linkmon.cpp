@@ -170,11 +170,10 @@ private slots:
         // Stray bytes after a reply leave it intact; before it they spoil its framing.
         QTest::newRow("stray") << faultsOf(0, 0, 0, 1) << in << two << os({O::Valid, O::CrcError})
                                << int(C::Crc);
-        // Each reply is collected in the next request's interval. A block of 14 registers answers the
-        // request for 5 as far as the engine can tell (taken by timing, its first registers); the
-        // short reply cannot answer the request for 14 and is rejected.
+        // Each reply is collected in the next request's interval. Neither block's reply has the other
+        // request's register count, so both are rejected as another request's.
         QTest::newRow("latency above the scan rate")
-            << faultsOf(0, 0, 0, 0) << int(Delivery::Late) << two << os({O::NoReply, O::Valid, O::Rejected})
+            << faultsOf(0, 0, 0, 0) << int(Delivery::Late) << two << os({O::NoReply, O::Rejected})
             << int(C::Late);
         QTest::newRow("exception") << faultsOf(0, 0, 0, 0) << in << QList<int>{30000, 2} << os({O::Exception})
                                    << int(C::None);
