@@ -14,7 +14,9 @@ class QWidget;
 namespace ui {
 
 enum class Icon { None, Critical, Question, Exclamation, Information };
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+// YesNoDefaultNo: Yes and No with No the default, so Enter (and Escape) answer No: for questions
+// whose Yes cannot be undone.
+enum class Buttons { Ok, OkCancel, YesNo, YesNoDefaultNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
 enum class Answer { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
 
 struct FileDialogRequest {
@@ -38,6 +40,8 @@ public:
     // Runs a modal dialog and returns its result code (QDialog::Accepted / Rejected).
     virtual int execDialog(QDialog& dialog) = 0;
     virtual void beep() = 0;
+    // A non-modal notice: shown, and the program goes on without waiting for the user to close it.
+    virtual void notice(QWidget* parent, const QString& text, const QString& title, Icon icon) = 0;
 };
 
 // The services in use: the real ones unless a test installed others.
