@@ -54,7 +54,7 @@ appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
 echo "-- what the package puts where"
 for f in usr/bin/field-console usr/bin/field-console-cli usr/bin/m852-sim usr/bin/fc-snapshot \
          usr/share/field-console/Resources/APX.ico usr/share/field-console/Resources/Connect.ico \
-         usr/share/field-console/Resources/Disconnect.ico \
+         usr/share/field-console/Resources/Disconnect.ico usr/share/field-console/Resources/NoReply.ico \
          usr/share/icons/hicolor/64x64/apps/field-console.png \
          usr/share/man/man1/field-console.1.gz usr/share/man/man1/field-console-cli.1.gz \
          usr/share/man/man1/m852-sim.1.gz usr/share/man/man1/fc-snapshot.1.gz \
@@ -100,7 +100,7 @@ FC_HOME="$bin" QT_QPA_PLATFORM=offscreen strace -f -qq -e trace=openat -o "$work
   || { cat "$work/snap-err" >&2; fail "fc-snapshot from the unpacked package"; }
 [ -s "$work/snap/mdiMain.png" ] || fail "fc-snapshot wrote no mdiMain.png"
 resources="$root/usr/share/field-console/Resources"
-for icon in APX.ico Connect.ico Disconnect.ico; do
+for icon in APX.ico Connect.ico Disconnect.ico NoReply.ico; do
   if grep -F "\"$resources/$icon\"" "$work/trace" | grep -qv '= -1'; then
     echo "opened $resources/$icon"
   elif [ "$icon" = APX.ico ]; then

@@ -4,7 +4,8 @@
 //
 // For each simulator latency (default 2 ms and 20 ms):
 //   - the blocks the windows poll, taken from one pass of frames sent, and the sum of their wire
-//     times plus one latency each: the line's and the controller's own time for the cycle;
+//     times plus one latency and one Modbus inter-frame gap (3.5 characters, 1.75 ms above 19,200
+//     baud) each: the line's and the controller's own time for the cycle;
 //   - the automatic scan rate: the time of one pass over the queue (send of a block to its next
 //     send), after two passes of warm-up, over --cycles passes per run, as a ratio to that sum;
 //     lost replies (sent minus valid) in the measured passes; CPU (user + system of this process,
@@ -195,7 +196,8 @@ int main(int argc, char** argv) {
             double sumNs = 0;
             for (const QByteArray& frame : std::as_const(rig.frames)) {
                 if (const auto e = CAutoScanRate::fromRequest(frame))
-                    sumNs += double(CAutoScanRate::wireTimeNs(*e)) + latencyMs * 1e6;
+                    sumNs += double(CAutoScanRate::wireTimeNs(*e)) + latencyMs * 1e6 +
+                             double(CAutoScanRate::kInterFrameGapUs) * 1e3;
             }
             lineMs = sumNs / 1e6;
             if (!rig.sendMore(n)) return 4;
@@ -238,8 +240,9 @@ int main(int argc, char** argv) {
         }
         simulator.stop();
 
-        std::printf("latency %d ms: %d windows open, %d polled blocks; wire times + latencies %.1f ms\n",
-                    latencyMs, windows, blocks, lineMs);
+        std::printf(
+            "latency %d ms: %d windows open, %d polled blocks; wire times + latencies + gaps %.1f ms\n",
+            latencyMs, windows, blocks, lineMs);
         const auto report = [](const char* what, const Figures& f) {
             const Summary c = summary(f.cycleMs);
             const Summary r = summary(f.ratio);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Draws the program's three icons with ImageMagick and writes them as multi-size .ico files (installed
+# Draws the program's four icons with ImageMagick and writes them as multi-size .ico files (installed
 # into Resources/ beside the executable) and as 64-pixel PNG copies (compiled into the program, used
 # when a file in Resources/ is missing). Run it again after changing a drawing; commit the results.
 set -euo pipefail
@@ -33,7 +33,16 @@ convert -size ${S}x${S} xc:none \
   -stroke none -fill white -draw "circle 64,128 64,158" -draw "circle 192,128 192,158" \
   disconnect.png
 
-for name in apx:APX connect:Connect disconnect:Disconnect; do
+# No replies: the link closed, on amber, with a pause in its middle (the port is open, the controller
+# is silent).
+convert -size ${S}x${S} xc:none \
+  -fill '#d98e04' -draw "circle 128,128 128,10" \
+  -stroke white -strokewidth 22 -draw "line 64,128 96,128" -draw "line 160,128 192,128" \
+  -stroke none -fill white -draw "circle 64,128 64,158" -draw "circle 192,128 192,158" \
+  -draw "rectangle 108,92 122,164" -draw "rectangle 134,92 148,164" \
+  noreply.png
+
+for name in apx:APX connect:Connect disconnect:Disconnect noreply:NoReply; do
   src=${name%%:*}; dst=${name##*:}
   convert $src.png -define icon:auto-resize=64,48,32,16 $dst.ico
   convert $src.png -resize 64x64 $dst.png

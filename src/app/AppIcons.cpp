@@ -20,6 +20,8 @@ QString baseName(Kind kind) {
             return QStringLiteral("Connect");
         case Kind::Disconnected:
             return QStringLiteral("Disconnect");
+        case Kind::NoReplies:
+            return QStringLiteral("NoReply");
     }
     return {};
 }

@@ -12,6 +12,8 @@
 namespace {
 // How long a failure stays in the status bar (it goes earlier when the next one comes).
 constexpr int kFailureShownMs = 30000;
+
+QString noRepliesText(qint16 number) { return QStringLiteral("No replies - COM%1").arg(number); }
 }  // namespace
 
 ConnectionStatus::ConnectionStatus(QMainWindow& window)
@@ -19,7 +21,8 @@ ConnectionStatus::ConnectionStatus(QMainWindow& window)
       m_window(window),
       m_connectedIcon(AppIcons::load(AppIcons::Kind::Connected)),
       m_disconnectedIcon(AppIcons::load(AppIcons::Kind::Disconnected)),
-      m_tray(new clsQTR_TrayIcon(this)) {
+      m_tray(new clsQTR_TrayIcon(this)),
+      m_noRepliesIcon(AppIcons::load(AppIcons::Kind::NoReplies)) {
     m_tray->setOwner(&window);
 
     QStatusBar* bar = window.statusBar();
@@ -28,7 +31,7 @@ ConnectionStatus::ConnectionStatus(QMainWindow& window)
     m_indicatorText = new QLabel(bar);
     m_indicatorText->setObjectName(QStringLiteral("lblConnection"));
     m_indicatorText->setMinimumWidth(
-        m_indicatorText->fontMetrics().horizontalAdvance(QStringLiteral("Connected - COM255  ")));
+        m_indicatorText->fontMetrics().horizontalAdvance(QStringLiteral("No replies - COM255  ")));
     m_hint = new QLabel(bar);
     m_hint->setObjectName(QStringLiteral("lblLinkHint"));
     m_hint->setContentsMargins(0, 0, m_hint->fontMetrics().horizontalAdvance(QStringLiteral("xx")), 0);
@@ -55,12 +58,19 @@ void ConnectionStatus::Add() {
 }
 
 void ConnectionStatus::showConnected(qint16 number) {
-    m_tray->setIcon(m_connectedIcon);
-    m_tray->setTooltip(StringTable::text(200) + QString::number(number));
-    m_tray->Modify();
-    m_window.statusBar()->clearMessage();
     m_connected = true;
+    m_number = number;
+    showConnectedState();
+    m_window.statusBar()->clearMessage();
     showQuality();
+}
+
+void ConnectionStatus::showConnectedState() {
+    if (!m_connected) return;
+    const bool silent = m_watch && m_watch->silent();
+    m_tray->setIcon(silent ? m_noRepliesIcon : m_connectedIcon);
+    m_tray->setTooltip(silent ? noRepliesText(m_number) : StringTable::text(200) + QString::number(m_number));
+    m_tray->Modify();
 }
 
 void ConnectionStatus::showDisconnected() {
@@ -88,7 +98,10 @@ void ConnectionStatus::Remove() { m_tray->Remove(); }
 void ConnectionStatus::watchLink(LinkWatch* watch) {
     if (m_watch) disconnect(m_watch, nullptr, this, nullptr);
     m_watch = watch;
-    if (m_watch) connect(m_watch, &LinkWatch::qualityChanged, this, &ConnectionStatus::showQuality);
+    if (m_watch) {
+        connect(m_watch, &LinkWatch::qualityChanged, this, &ConnectionStatus::showQuality);
+        connect(m_watch, &LinkWatch::silenceChanged, this, &ConnectionStatus::showConnectedState);
+    }
     showQuality();
 }
 

@@ -11,10 +11,11 @@ class LinkWatch;
 class clsQTR_TrayIcon;
 
 // Shows the state of the controller link: the tray icon (connected / disconnected icon and the
-// tooltip "Connected - COM1" / "Disconnected"), and in the main window's status bar the same icon and
-// text where the desktop has no notification area, plus why a Connect failed or the link was lost.
-// While connected, beside it: the share of valid replies over the last 50 exchanges and, when most
-// losses have one cause, a hint in plain words (from the link watch).
+// tooltip "Connected - COM1" / "Disconnected", and a third state "No replies - COM1" while the port is
+// open but the controller has stopped answering, as the link watch tells), and in the main window's status
+// bar the same icon and text where the desktop has no notification area, plus why a Connect failed or the
+// link was lost. While connected, beside it: the share of valid replies over the last 50 exchanges and, when
+// most losses have one cause, a hint in plain words (from the link watch).
 class ConnectionStatus : public QObject {
     Q_OBJECT
 
@@ -45,6 +46,8 @@ public:
 
 private:
     void mirrorTray();
+    // The connected state's icon and tooltip, or the no-replies one while the link watch says silent.
+    void showConnectedState();
 
     QMainWindow& m_window;
     QIcon m_connectedIcon;
@@ -55,6 +58,8 @@ private:
     QPointer<LinkWatch> m_watch;
     QPointer<QLabel> m_quality;
     QPointer<QLabel> m_hint;
+    QIcon m_noRepliesIcon;
     bool m_connected = false;
+    qint16 m_number = 0;
     void showQuality();
 };

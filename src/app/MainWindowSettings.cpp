@@ -71,7 +71,9 @@ MainWindowSettings MainWindowSettings::Load(clsQTR_Registry& registry, const QSt
         if (const auto port = readInt16(registry, QStringLiteral("LastPortNum"))) s.portNumber = *port;
         s.readScanRate = readRate(registry, QStringLiteral("LastReadScanRate"));
         s.writeScanRate = readRate(registry, QStringLiteral("LastWriteScanRate"));
-        s.automaticScanRate = readDword(registry, QStringLiteral("AutoScanRate")).value_or(0) == 1;
+        // Missing or unreadable (a first start, or settings stored before the value existed): on.
+        if (const auto automatic = readDword(registry, QStringLiteral("AutoScanRate")))
+            s.automaticScanRate = *automatic == 1;
     }
     registry.CloseKey();
 

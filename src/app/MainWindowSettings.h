@@ -11,7 +11,7 @@ class clsQTR_Registry;
 //
 //   <base>Start     Wnd_Left, Wnd_Top, Wnd_Width, Wnd_Height   REG_DWORD, twips
 //   <base>Settings  LastPortNum, LastReadScanRate, LastWriteScanRate, AutoScanRate   REG_DWORD
-//                   (AutoScanRate: 1 = automatic scan rate, anything else off)
+//                   (AutoScanRate: 1 = automatic scan rate, any other number off; on when missing)
 //   <base>Settings\PortOverrides   one REG_SZ per overridden port: name = port number (decimal),
 //                                  value = the device path that number opens (e.g. a by-id link)
 //
@@ -35,8 +35,8 @@ struct MainWindowSettings {
     qint16 portNumber = kDefaultPortNumber;
     qint16 readScanRate = kDefaultScanRate;
     qint16 writeScanRate = kDefaultScanRate;
-    // The automatic scan rate; off on a first start. The fixed rates are kept for when it is off.
-    bool automaticScanRate = false;
+    // The automatic scan rate; on unless stored off. The fixed rates are kept for when it is off.
+    bool automaticScanRate = true;
     QMap<int, QString> portOverrides;
 
     // Reads the stored values; creates the keys that are missing (AutoCreate). A value that cannot be

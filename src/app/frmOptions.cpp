@@ -115,11 +115,12 @@ frmOptions::frmOptions(CScanLoop& loop, QWidget* parent, PortDetector detect)
     lblWriteScanRate->setBuddy(txtWriteScanRate);
 
     // The scan rates stay editable: with the automatic scan rate on they are the longest wait.
-    chkAutoScanRate = new QCheckBox(QStringLiteral("Automatic (as fast as the controller answers)"), this);
+    chkAutoScanRate =
+        new QCheckBox(QStringLiteral("Automatic, as fast as the controller answers (default)"), this);
     chkAutoScanRate->setObjectName(QStringLiteral("chkAutoScanRate"));
     chkAutoScanRate->setToolTip(
-        QStringLiteral("Each request waits only as long as the line and the controller need; the scan "
-                       "rates are then the longest wait."));
+        QStringLiteral("On by default. Each request waits only as long as the line and the controller "
+                       "need; the scan rates are then the longest wait."));
 
     const int boxWidth = fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16;
     for (QLineEdit* box : {txtPortNo, txtReadScanRate, txtWriteScanRate}) {

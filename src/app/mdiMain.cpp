@@ -14,6 +14,7 @@
 #include "app/MainWindowSettings.h"
 #include "app/ProductInfo.h"
 #include "app/RefreshStatus.h"
+#include "app/UserStatus.h"
 #include "app/WindowPlacement.h"
 #include "app/clsApplication.h"
 #include "app/clsQTR_Registry.h"
@@ -114,6 +115,8 @@ void mdiMain::Load() {
         m_connection->watchLink(watch);
     }
     m_refresh = new RefreshStatus(*statusBar(), *m_scanLoop, this);
+    m_user = new UserStatus(*statusBar(), this);
+    m_user->show(currentUser());
     m_link = std::make_unique<LinkCommands>(*m_scanLoop, *m_connection, *m_refresh, *this);
     // No more ticks come: a running save would wait for ever.
     connect(m_link.get(), &LinkCommands::scanEnded, m_setupFiles.get(), &SetupFileCommands::StopSave);
@@ -224,11 +227,12 @@ void mdiMain::buildMenus() {
         execDialog<frmChangeUser>(
             clsApplication::UserInfoFullFileName(), *app->CurrentUser(),
             [app](const QString& name) { app->StoreLastUser(name); }, this);
+        m_user->show(app->CurrentUser());
     });
     tools->addSeparator();
     addItem(tools, "mnuToolsOptions", 133, [this] { execDialog<frmOptions>(*m_scanLoop, this); });
     tools->addSeparator();
-    addItem(tools, "mnuToolsLinkMonitor", 134, [this] { m_link->ShowMonitor(); });
+    addItem(tools, "mnuToolsLinkMonitor", 134, [this] { m_link->ShowMonitor(*m_mdiArea); });
 
     QMenu* window = addMenu("mnuWindow", 140);
     const auto active = [this] { return activeDisplayWindow(); };

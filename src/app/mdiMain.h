@@ -16,6 +16,7 @@ class CScanLoop;
 class ConnectionStatus;
 class LinkCommands;
 class RefreshStatus;
+class UserStatus;
 class SetupFileCommands;
 class QAction;
 class QMdiArea;
@@ -56,6 +57,7 @@ public:
     [[nodiscard]] clsScreenFiles* ScreenFiles() const { return m_screens->files(); }
     [[nodiscard]] CScanLoop* scanLoop() const { return m_scanLoop.get(); }
     [[nodiscard]] ConnectionStatus& connectionStatus() const { return *m_connection; }
+    [[nodiscard]] UserStatus& userStatus() const { return *m_user; }
     // Tools > Link Monitor... while it is open, else nullptr.
     [[nodiscard]] frmLinkMonitor* linkMonitor() const;
     // The setup-save object (File > Save Setup... / Restore Setup...); null without a message manager.
@@ -120,6 +122,7 @@ private:
     std::unique_ptr<LinkCommands> m_link;
     ConnectionStatus* m_connection = nullptr;  // child of this window
     RefreshStatus* m_refresh = nullptr;        // child of this window
+    UserStatus* m_user = nullptr;              // child of this window
     QMenu* m_windowList = nullptr;
     QList<QPair<QAction*, std::function<bool()>>> m_rules;  // the items' opening rules
     // The port number the store held at start: what a demo run (port 0) writes back.

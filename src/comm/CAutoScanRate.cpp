@@ -57,11 +57,14 @@ void CAutoScanRate::reset() noexcept {
     m_next = 0;
     m_count = 0;
     m_percentileUs = 0;
-    m_backoffUs = kStartLatencyUs;
+    m_backoffUs = 0;
+    m_measured = false;
 }
 
 qint64 CAutoScanRate::latencyUs() const noexcept {
-    return std::clamp(std::max(m_percentileUs, m_backoffUs), kMinLatencyUs, kMaxLatencyUs);
+    // Until the first whole reply is measured nothing is known of the controller: the safe start value.
+    const qint64 base = m_measured ? m_percentileUs : std::max(kStartLatencyUs, m_percentileUs);
+    return std::clamp(std::max(base, m_backoffUs), kMinLatencyUs, kMaxLatencyUs);
 }
 
 int CAutoScanRate::intervalMs(const Exchange& e, int fixedMs) const noexcept {
@@ -75,6 +78,14 @@ int CAutoScanRate::intervalMs(const Exchange& e, int fixedMs) const noexcept {
 void CAutoScanRate::replyOnTime(qint64 latencyUs, qint64 allowedUs) noexcept {
     latencyUs = std::clamp(latencyUs, kMinLatencyUs, kMaxLatencyUs);
     addSample(latencyUs);
+    if (!m_measured) {
+        // The first whole reply replaces the assumed start value at once, and with it any back-off
+        // taken from that assumption (a reply lost or cut off while the start value was given):
+        // from now on the pace is the controller's as measured, not eased down to it.
+        m_measured = true;
+        m_backoffUs = 0;
+        return;
+    }
     // Within half the margin of what it was given the reply is on time: the margin is there for that.
     if (latencyUs > allowedUs + kMarginUs / 2) {
         backOffTo(latencyUs + latencyUs / 2);

@@ -22,7 +22,8 @@
 // pieces, or late by a busy computer, thereby counts as slower, never faster, than it was. Of these
 // samples the estimate keeps a running high percentile (the 95th of the last 128 replies: the six
 // slowest do not count, so one hiccup of the computer does not slow every exchange after it), starts
-// from a safe value and stays within bounds. A reply that
+// from a safe value until the first whole reply is measured (which replaces it at once, with any
+// back-off taken from it) and stays within bounds. A reply that
 // came more than half the margin later than the latency it was given, arrived incomplete (an
 // exception reply included), or did not come at all backs the estimate off at once; every reply on
 // time then takes an eighth of the back-off away, so it creeps back over a few dozen exchanges.
@@ -37,7 +38,8 @@ class CAutoScanRate {
 public:
     // 10 bits / 57600 baud, rounded up to whole nanoseconds so a wire time is never short.
     static constexpr qint64 kCharTimeNs = (10LL * 1'000'000'000LL + 57600 - 1) / 57600;
-    // Latency assumed before any reply was measured: longer than a controller on a serial line takes.
+    // Latency assumed until the first reply is measured: longer than a controller on a serial line
+    // takes. The first measured reply replaces it at once.
     static constexpr qint64 kStartLatencyUs = 100'000;
     // Bounds of the estimate.
     static constexpr qint64 kMinLatencyUs = 0;
@@ -45,6 +47,9 @@ public:
     // Added to every wait (which is then rounded up to whole milliseconds): a reply handed over a
     // little later than those measured before, a controller a little slower than the percentile.
     static constexpr qint64 kMarginUs = 2'000;
+    // The silence Modbus RTU requires between two frames: 3.5 characters, fixed at 1.75 ms above
+    // 19,200 baud (at 57600 baud 3.5 characters would be only 0.61 ms; the fixed value is the rule).
+    static constexpr qint64 kInterFrameGapUs = 1'750;
     // The least a back-off adds, so that a near-zero latency backs off by a step that matters.
     static constexpr qint64 kMinBackoffStepUs = 5'000;
     // Replies the percentile is taken over, and the percentile.
@@ -76,7 +81,7 @@ public:
 
     CAutoScanRate() { reset(); }
 
-    // Back to the start: no samples, the safe start latency.
+    // Back to the start: no samples (so the safe start latency), no back-off.
     void reset() noexcept;
 
     // The latency the next exchange is given, in microseconds.
@@ -109,5 +114,6 @@ private:
     int m_next = 0;
     int m_count = 0;
     qint64 m_percentileUs = 0;
-    qint64 m_backoffUs = kStartLatencyUs;
+    qint64 m_backoffUs = 0;
+    bool m_measured = false;  // a whole reply was measured since the start
 };

@@ -212,8 +212,8 @@ void CMsgManager::StoreMsgData() {
         m_reply.setMsgType(m_codec.Funct());
         m_reply.setStartingReg(static_cast<qint16>(m_codec.StartAddr()));
 
-        // For a read this is the request's count, not the reply's: extra registers are ignored (too
-        // few were refused above). For a multiple write it is the echoed count of the values written.
+        // For a read this is the request's count, which the reply matched above. For a multiple
+        // write it is the echoed count of the values written.
         const qint32 n = m_codec.NumPoints();
         const QVector<qint16> values = m_codec.SendData();
         for (qint32 i = 0; i < n; ++i) {
@@ -349,7 +349,9 @@ void CMsgManager::closeExchange(ExchangeOutcome outcome, quint8 exceptionCode) {
     std::unique_ptr<LinkExchange> x = std::move(m_exchange);
     x->outcome = outcome;
     x->exceptionCode = exceptionCode;
-    x->collectedNs = m_detail ? Clock::monotonicNs() : 0;
+    // An exchange opened while nobody wanted detail has no send time: it gets no collection time
+    // either, so nobody takes the steady clock's reading since boot for its reply time.
+    x->collectedNs = m_detail && x->sentNs != 0 ? Clock::monotonicNs() : 0;
     tellObservers([&x](IExchangeObserver& o) { o.exchangeClosed(*x); });
     // Reused for the next exchange (its buffers keep their capacity).
     if (!m_exchange && !m_observers.empty()) m_exchange = std::move(x);
@@ -362,9 +364,10 @@ bool CMsgManager::answersSentRequest() const {
     switch (m_sent->funct) {
         case 3:
             // A read reply carries no address; its length is all that tells it from the reply to
-            // another block. Fewer registers than asked cannot be this request's. More are accepted:
-            // a controller may answer with more, and the first ones are the ones asked for.
-            return m_codec.SendData().size() >= m_sent->numReg;
+            // another block. Modbus fixes the byte count at twice the registers asked for, so a
+            // reply with any other count is another request's (mostly a longer block's late reply,
+            // whose first registers would otherwise show in this block's window).
+            return m_codec.SendData().size() == m_sent->numReg;
         case 6:
         case 16:
             // The echo names the register written: an echo of another write is not this one's.

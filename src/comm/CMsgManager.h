@@ -23,8 +23,8 @@ class IScanHost;
 // damaged reply is dropped silently and the next request follows.
 //
 // A reply is taken only when it can be the answer to the request sent last: same function code; for
-// a write (6 or 16) the echoed start register of the request; for a read at least the registers
-// asked for (a longer read reply is accepted, its first values are taken). A late reply that lands
+// a write (6 or 16) the echoed start register of the request; for a read exactly the registers
+// asked for (Modbus fixes the byte count; a longer reply is another block's). A late reply that lands
 // in the next request's interval is therefore dropped (as lost, without MessageReady) wherever its
 // function code or its length tells it apart; when nothing was sent (the query could not be built)
 // no reply is taken at all. Replies of equal shape cannot be told apart and are taken by timing.

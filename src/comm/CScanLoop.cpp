@@ -27,6 +27,7 @@ CScanLoop::CScanLoop(QObject* parent) : QObject(parent), m_serial(this), m_timer
         StopScan();
         if (CMsgManager* manager = m_manager.data()) manager->Disconnect();
     });
+    connect(&m_serial, &CSerialService::bytesArrived, this, &CScanLoop::onBytesArrived);
 }
 
 // The members are QObject children of this object; being members, they are destroyed (and leave the
@@ -52,6 +53,8 @@ void CScanLoop::setAutomaticScanRate(bool on) {
     // An exchange in flight was timed under the other mode; it is not measured.
     m_inFlight.reset();
     m_holding = false;
+    m_replyComplete = false;
+    m_earlyTick = false;
     m_auto.reset();
     if (!on) m_timer.setInterval(m_nextIsRead ? m_readScanRate : m_writeScanRate);
 }
@@ -67,8 +70,48 @@ qint64 CScanLoop::refreshCycleMs() const {
     return (m_sendTimes.back() - m_sendTimes.front()) / 1'000'000 * queued / (kept - 1);
 }
 
+bool CScanLoop::replyComplete() {
+    const CAutoScanRate::Exchange& e = *m_inFlight;
+    const qint64 waiting = m_serial.bytesBuffered();
+    const auto checks = [this](const QByteArray& frame, int length) {
+        if (frame.size() < length) return false;
+        const quint16 crc = m_crc.Crc16(QByteArrayView(frame).first(length - 2));
+        return quint8(frame.at(length - 2)) == (crc & 0xFF) && quint8(frame.at(length - 1)) == (crc >> 8);
+    };
+    // An exception reply: slave, function | 0x80, code, CRC. Looked at once, when five bytes are in.
+    constexpr int kExceptionBytes = 5;
+    if (waiting >= kExceptionBytes && !m_exceptionChecked) {
+        m_exceptionChecked = true;
+        const QByteArray head = m_serial.peekReceived(kExceptionBytes);
+        if (head.size() == kExceptionBytes && quint8(head.at(1)) == (e.funct | 0x80) &&
+            checks(head, kExceptionBytes))
+            return true;
+    }
+    if (waiting < e.replyBytes) return false;
+    const QByteArray reply = m_serial.peekReceived(e.replyBytes);
+    return reply.size() == e.replyBytes && quint8(reply.at(1)) == e.funct && checks(reply, e.replyBytes);
+}
+
+void CScanLoop::onBytesArrived() noexcept {
+    if (!m_automatic || !m_inFlight || m_replyComplete || !m_timer.isActive()) return;
+    try {
+        if (!replyComplete()) return;
+        m_replyComplete = true;
+        // The next frame may start once the line has been quiet for the inter-frame gap after this
+        // one. Its last byte came no later than it was handed over, so counting from then is safe.
+        const qint64 quietNs = m_serial.lastArrivalNs() + CAutoScanRate::kInterFrameGapUs * 1000;
+        const qint64 restNs = quietNs - Clock::monotonicNs();
+        const int ms = int(std::max<qint64>(0, (restNs + 999'999) / 1'000'000));
+        if (ms >= m_timer.remainingTime()) return;  // the wait ends as soon anyway
+        m_earlyTick = true;
+        m_timer.setInterval(ms);  // restarts the timer
+    } catch (...) {
+        // A port failing under the look: the tick finds out.
+    }
+}
+
 bool CScanLoop::holdForLateReply() noexcept {
-    if (!m_automatic || !m_inFlight || m_holding) return false;
+    if (!m_automatic || !m_inFlight || m_holding || m_replyComplete) return false;
     try {
         const qint64 waiting = m_serial.bytesWaiting();
         if (waiting >= m_inFlight->replyBytes) return false;
@@ -116,6 +159,11 @@ void CScanLoop::tick() {
         } catch (...) {
         }
     }
+    if (std::exchange(m_earlyTick, false) && !m_inFlight) {
+        // Brought forward for a complete reply and nothing was sent after it: the short interval
+        // must not become the pace of an idle loop.
+        m_timer.setInterval(std::max(1, m_lastIntervalMs));
+    }
     emit ticked();
 }
 
@@ -156,6 +204,9 @@ void CScanLoop::noteSend(qint64 sentNs) {
 void CScanLoop::COM_Send(const QByteArray& frame) {
     m_inFlight.reset();
     m_holding = false;
+    m_replyComplete = false;
+    m_exceptionChecked = false;
+    m_earlyTick = false;
     const auto exchange = CAutoScanRate::fromRequest(frame);
     if (m_automatic) {
         const int fixedMs = m_nextIsRead ? m_readScanRate : m_writeScanRate;
@@ -176,6 +227,8 @@ void CScanLoop::COM_Send(const QByteArray& frame) {
 void CScanLoop::StartScan() {
     m_inFlight.reset();
     m_holding = false;
+    m_replyComplete = false;
+    m_earlyTick = false;
     m_sendTimes.clear();
     m_auto.reset();
     m_timer.start();
@@ -185,12 +238,14 @@ void CScanLoop::StopScan() {
     m_timer.stop();
     m_inFlight.reset();
     m_holding = false;
+    m_replyComplete = false;
+    m_earlyTick = false;
     m_sendTimes.clear();
 }
 
 void CScanLoop::SetScanInterval(bool isRead) {
     m_nextIsRead = isRead;
-    // Automatic: COM_Send sets the interval, from the frame itself.
-    if (m_automatic) return;
+    // Automatic: the fixed rate is the longest wait; COM_Send, which follows at once, sets the
+    // interval from the frame itself.
     m_timer.setInterval(isRead ? m_readScanRate : m_writeScanRate);
 }

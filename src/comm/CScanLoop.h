@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "comm/CAutoScanRate.h"
+#include "comm/CModbusMaster.h"
 #include "comm/CMsgManager.h"
 #include "comm/CSerialService.h"
 #include "comm/IScanHost.h"
@@ -24,13 +25,19 @@
 // The timer is a precise timer: a coarse one may fire up to 5 % early, which at a tight scan rate
 // cuts the tail off a reply.
 //
-// With the automatic scan rate on, SetScanInterval only notes whether a read or a write follows, and
-// COM_Send sets the interval from the frame itself (CAutoScanRate: wire times, measured latency,
-// margin), capped by that fixed rate. Still one frame per tick: the tick only measures, at the moment
-// it runs, how much of the last reply came and when its bytes were handed over. A reply that is not
-// complete at its tick backs the estimate off at once and gets one more wait (its missing bytes'
-// wire time plus the raised latency, within the fixed rate); that tick collects and sends nothing
-// and emits no ticked(), so for every listener the exchange simply took longer.
+// With the automatic scan rate on, SetScanInterval sets the fixed rate as before (the longest wait),
+// and COM_Send, right after it, sets the interval from the frame itself (CAutoScanRate: wire times,
+// measured latency, margin), capped by that fixed rate. Still one frame per tick: the tick only measures, at
+// the moment it runs, how much of the last reply came and when its bytes were handed over. A reply that is
+// not complete at its tick backs the estimate off at once and gets one more wait (its missing bytes' wire
+// time plus the raised latency, within the fixed rate); that tick collects and sends nothing and emits no
+// ticked(), so for every listener the exchange simply took longer.
+//
+// The computed wait is only the timeout. When the automatic scan rate is on, the loop looks at the
+// bytes as they are handed over (without taking them): once the reply is complete (its expected
+// length for the request, or an exception reply, with a good CRC), the tick comes as soon as the
+// line has been quiet for the Modbus inter-frame gap after it, instead of at the end of the wait.
+// The tick is the same tick; only its time moves.
 class CScanLoop : public QObject, public IScanHost {
     Q_OBJECT
 public:
@@ -103,6 +110,8 @@ signals:
 
 private:
     bool holdForLateReply() noexcept;
+    void onBytesArrived() noexcept;
+    [[nodiscard]] bool replyComplete();
     void measureReply(qint32 received) noexcept;
     void noteSend(qint64 sentNs);
 
@@ -118,8 +127,12 @@ private:
     // The exchange sent last, until the tick that collects its reply.
     std::optional<CAutoScanRate::Exchange> m_inFlight;
     qint64 m_sentNs = 0;
-    qint64 m_allowedUs = 0;  // the latency that exchange was given
-    bool m_holding = false;  // its tick found the reply incomplete and gave it one more wait
+    qint64 m_allowedUs = 0;           // the latency that exchange was given
+    bool m_holding = false;           // its tick found the reply incomplete and gave it one more wait
+    bool m_replyComplete = false;     // its reply is complete: the tick was brought forward
+    bool m_exceptionChecked = false;  // its first five bytes were looked at for an exception reply
+    bool m_earlyTick = false;         // the timer runs the short interval up to that tick
+    CModbusMaster m_crc;              // for its CRC only
     int m_lastIntervalMs = 0;
     qint64 m_lastLatencyUs = -1;
     std::deque<qint64> m_sendTimes;  // the latest sends, oldest first

@@ -140,7 +140,17 @@ quint8 CSerialService::COM_Receive() {
     return static_cast<quint8>(c);
 }
 
-void CSerialService::noteArrival() { m_lastArrivalNs = Clock::monotonicNs(); }
+void CSerialService::noteArrival() {
+    m_lastArrivalNs = Clock::monotonicNs();
+    emit bytesArrived();
+}
+
+QByteArray CSerialService::peekReceived(qint64 maxBytes) const {
+    if (!COM_IsOpen() || maxBytes <= 0) return {};
+    return m_device->peek(maxBytes);
+}
+
+qint64 CSerialService::bytesBuffered() const { return COM_IsOpen() ? m_device->bytesAvailable() : 0; }
 
 // ---------------------------------------------------------------------------------------------------
 // Port selection

@@ -88,6 +88,12 @@ public:
     // COM_ReceiveBufferIsEmpty. For monitors and tests; the engine itself only asks whether it is empty.
     [[nodiscard]] qint64 bytesWaiting();
 
+    // Up to `maxBytes` of the received bytes waiting, left waiting (the device's own buffer only: no
+    // look at the driver). Empty when closed. For the scan loop's check that a reply is complete.
+    [[nodiscard]] QByteArray peekReceived(qint64 maxBytes) const;
+    // The count of received bytes in the device's own buffer, without a look at the driver.
+    [[nodiscard]] qint64 bytesBuffered() const;
+
     // When received bytes were last handed to the program (the device's readyRead), on the steady
     // clock of Clock::monotonicNs(); -1 before any. The scan loop times replies with it; the line is still
     // only read by the tick.
@@ -126,6 +132,9 @@ signals:
     // The open device failed underneath the program (USB adapter pulled, pseudo-terminal gone). The
     // port is already closed when this arrives (queued, from the event loop).
     void portLost(const QString& reason);
+    // Received bytes were handed to the program (the device's readyRead). They stay waiting for the
+    // tick; a listener may look at them (peekReceived) but not take them.
+    void bytesArrived();
 
 private:
     [[nodiscard]] QString label(const QString& device = QString()) const;

@@ -59,5 +59,7 @@ public:
     virtual void linkClosed() {}
     // False for an observer that needs only the outcome, WinID and block: while no observer wants
     // more, the manager reads no clock and hands over no bytes (request and reply empty, times 0).
+    // An exchange opened before the first observer that wants detail arrived closes that way too:
+    // an observer that shows requests skips one whose request is empty.
     [[nodiscard]] virtual bool wantsDetail() const { return true; }
 };

@@ -1,8 +1,21 @@
 #include "comm/LinkWatch.h"
 
+#include "base/Clock.h"
 #include "comm/CMsgManager.h"
 
-LinkWatch::LinkWatch(QObject* parent) : QObject(parent) {}
+LinkWatch::LinkWatch(QObject* parent) : QObject(parent), m_nowNs(&Clock::monotonicNs) {
+    restartSilenceClock();
+}
+
+void LinkWatch::setTimeSource(std::function<qint64()> nowNs) {
+    m_nowNs = nowNs ? std::move(nowNs) : std::function<qint64()>(&Clock::monotonicNs);
+    restartSilenceClock();
+}
+
+void LinkWatch::restartSilenceClock() {
+    m_lastValidNs = m_nowNs();
+    m_sinceValid = 0;
+}
 
 LinkWatch::~LinkWatch() { attach(nullptr); }
 
@@ -43,6 +56,17 @@ void LinkWatch::exchangeClosed(const LinkExchange& exchange) {
     count(slot, +1);
     m_next = (m_next + 1) % kWindow;
     if (m_count < kWindow) ++m_count;
+
+    // Any valid reply shows the controller answers; a run of exchanges without one, long enough in
+    // time and in count, is a controller that has stopped answering (one clock read per exchange).
+    if (exchange.outcome == ExchangeOutcome::Valid) {
+        m_lastValidNs = m_nowNs();
+        m_sinceValid = 0;
+        setSilent(false);
+    } else if (m_linkUp && !m_silent && ++m_sinceValid >= kSilentAfterExchanges &&
+               m_nowNs() - m_lastValidNs >= kSilentAfterMs * 1'000'000) {
+        setSilent(true);
+    }
 
     // Only polls count towards staleness: a write says nothing about a window's values.
     if (exchange.persistent && exchange.function == 3) {
@@ -113,7 +137,7 @@ void LinkWatch::watchWindow(qint32 winId, int blocks) {
     auto it = m_windows.find(winId);
     if (it == m_windows.end()) {
         it = m_windows.insert(winId, Watched{});
-        it->stale = !m_linkUp;
+        it->stale = !m_linkUp || m_silent;
     }
     it->threshold = kStaleRounds * qMax(1, blocks);
 }
@@ -125,11 +149,27 @@ bool LinkWatch::isStale(qint32 winId) const {
 
 void LinkWatch::setLinkUp(bool up) {
     m_linkUp = up;
+    // Silence is timed from the link coming up; a link that is down is not silent, it is down.
+    restartSilenceClock();
+    setSilent(false);
     if (up) return;
     for (auto it = m_windows.begin(); it != m_windows.end(); ++it) {
         it->misses = 0;
         setStale(it.key(), *it, true);
     }
+}
+
+void LinkWatch::setSilent(bool silent) {
+    if (m_silent == silent) return;
+    m_silent = silent;
+    if (silent) {
+        // Every window at once: its values are as old as the last reply of any block.
+        for (auto it = m_windows.begin(); it != m_windows.end(); ++it) {
+            it->misses = it->threshold;
+            setStale(it.key(), *it, true);
+        }
+    }
+    emit silenceChanged(silent);
 }
 
 void LinkWatch::setStale(qint32 winId, Watched& w, bool stale) {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <array>
+#include <functional>
 
 #include "comm/LinkExchange.h"
 
@@ -18,12 +19,20 @@ class CMsgManager;
 // address), replies that come too late for the scan interval (an incomplete reply at the tick, or an
 // intact reply that answers another request: the one sent before), and damaged frames (CRC). An
 // exception reply is the controller's own refusal and counts as a loss without a cause.
+//
+// A controller that stops answering altogether (no valid reply on any block for kSilentAfterMs and
+// at least kSilentAfterExchanges exchanges) makes the link *silent*: every window turns stale at once,
+// without waiting for its own polling rounds (with every window open one round is dozens of
+// exchanges), and the connection indicator says so. The first valid reply ends the silence; each
+// window is fresh again with its own next valid reply.
 class LinkWatch : public QObject, public IExchangeObserver {
     Q_OBJECT
 public:
-    static constexpr int kWindow = 50;           // exchanges the share is taken over
-    static constexpr int kMinLossesForHint = 5;  // fewer losses in the window give no hint
-    static constexpr int kStaleRounds = 3;       // polling rounds without a reply before values are stale
+    static constexpr int kWindow = 50;               // exchanges the share is taken over
+    static constexpr int kMinLossesForHint = 5;      // fewer losses in the window give no hint
+    static constexpr int kStaleRounds = 3;           // polling rounds without a reply before values are stale
+    static constexpr qint64 kSilentAfterMs = 2000;   // without any valid reply, and ...
+    static constexpr int kSilentAfterExchanges = 3;  // ... at least this many exchanges: silent
 
     enum class Cause { None, NoReplies, Late, Crc };
 
@@ -61,6 +70,12 @@ public:
     // otherwise the link counts as up.
     void setLinkUp(bool up);
     [[nodiscard]] bool linkUp() const { return m_linkUp; }
+    // No valid reply on any block for kSilentAfterMs and kSilentAfterExchanges exchanges since the
+    // last one (or since the link came up): the controller does not answer. Every window is stale.
+    [[nodiscard]] bool silent() const { return m_silent; }
+
+    // The steady clock the silence is timed with, in ns (Clock::monotonicNs unless a test sets one).
+    void setTimeSource(std::function<qint64()> nowNs);
 
 signals:
     // The share of valid replies (in whole percent) or the dominant cause changed; also after
@@ -68,6 +83,8 @@ signals:
     void qualityChanged();
     // A WinID turned stale or fresh.
     void staleChanged(qint32 winId, bool stale);
+    // The link turned silent (the controller stopped answering) or answers again.
+    void silenceChanged(bool silent);
 
 private:
     struct Watched {
@@ -77,6 +94,8 @@ private:
     };
     [[nodiscard]] static Cause causeOf(ExchangeOutcome outcome);
     void setStale(qint32 winId, Watched& w, bool stale);
+    void setSilent(bool silent);
+    void restartSilenceClock();
 
     std::array<ExchangeOutcome, kWindow> m_ring{};
     int m_next = 0;
@@ -89,5 +108,9 @@ private:
     Cause m_shownCause = Cause::None;
     QHash<qint32, Watched> m_windows;
     bool m_linkUp = true;
+    bool m_silent = false;
+    qint64 m_lastValidNs = 0;  // the last valid reply, or when the link came up
+    int m_sinceValid = 0;      // exchanges closed since then
+    std::function<qint64()> m_nowNs;
     QPointer<CMsgManager> m_manager;
 };

@@ -1,10 +1,12 @@
 #include "files/clsWndManager.h"
 
+#include <QBoxLayout>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "base/StringTable.h"
 #include "base/ComponentError.h"
+#include "base/StringTable.h"
 #include "files/WindowCatalogue.h"
 #include "groups/CDisplayWindow.h"
 #include "groups/DisplayWindowFactory.h"
@@ -64,8 +66,7 @@ bool clsWndManager::CreateWnd(qint32 WndType, qint32 lTop, qint32 lLeft, qint32 
         if (!m_area)
             throw ComponentError(kErrUnknownWindow, QStringLiteral("clsWndManager::CreateWnd"),
                                  QStringLiteral("No window area"));
-        CDisplayWindow* window =
-            m_create ? m_create(WndType) : DisplayWindowFactory::Create(WndType);
+        CDisplayWindow* window = m_create ? m_create(WndType) : DisplayWindowFactory::Create(WndType);
         if (!window)
             throw ComponentError(kErrUnknownWindow, QStringLiteral("clsWndManager::CreateWnd"),
                                  QStringLiteral("Unknown window for M852"));
@@ -74,11 +75,19 @@ bool clsWndManager::CreateWnd(qint32 WndType, qint32 lTop, qint32 lLeft, qint32 
         if (window->WinID() != WndType) {
             const qint32 made = window->WinID();
             delete window;  // never loaded: tells nobody, and its data object takes its polls along
-            throw ComponentError(kErrUnknownWindow, QStringLiteral("clsWndManager::CreateWnd"),
-                                 QStringLiteral("The window made for type %1 has WinID %2").arg(WndType).arg(made));
+            throw ComponentError(
+                kErrUnknownWindow, QStringLiteral("clsWndManager::CreateWnd"),
+                QStringLiteral("The window made for type %1 has WinID %2").arg(WndType).arg(made));
         }
         sub = m_area->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        // A display window has a fixed size; maximised, the frame's layout would centre it in the
+        // empty area. Its content stays at the top left, where it is when the window is normal: left
+        // by its alignment, top by a stretch below it that takes the height the window cannot.
+        if (QLayout* layout = sub->layout()) {
+            layout->setAlignment(window, Qt::AlignLeft | Qt::AlignTop);
+            if (auto* box = qobject_cast<QBoxLayout*>(layout)) box->addStretch(1);
+        }
         if (m_owner) sub->setWindowIcon(m_owner->windowIcon());
         sub->adjustSize();
         const int dpiX = m_area->logicalDpiX() > 0 ? m_area->logicalDpiX() : 96;

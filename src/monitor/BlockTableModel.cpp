@@ -19,7 +19,9 @@ BlockTableModel::BlockTableModel(QObject* parent) : QAbstractTableModel(parent),
 }
 
 void BlockTableModel::exchangeClosed(const LinkExchange& x) {
-    if (!x.persistent || x.function != 3) return;
+    // A poll sent before the monitor listened (no request, no times) is not counted: its reply
+    // time would be unknown.
+    if (!x.persistent || x.function != 3 || x.request.isEmpty()) return;
     const quint64 key = blockKey(x.winId, x.startingReg, x.count);
     auto it = m_index.constFind(key);
     int row = 0;

@@ -26,6 +26,8 @@ ExchangeTableModel::Row ExchangeTableModel::rowOf(const LinkExchange& x) {
 }
 
 void ExchangeTableModel::exchangeClosed(const LinkExchange& x) {
+    // Sent before the monitor listened: no request, no send time, nothing to show.
+    if (x.request.isEmpty()) return;
     if (m_paused) {
         ++m_skipped;
         return;

@@ -4,8 +4,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -157,6 +160,36 @@ frmLinkMonitor::frmLinkMonitor(CMsgManager* manager, QWidget* parent)
         m_manager->addExchangeObserver(&m_exchanges);
         m_manager->addExchangeObserver(&m_blocks);
     }
+}
+
+QPoint frmLinkMonitor::placeBeside(const QRect& occupied, const QPoint& areaTopLeft, const QRect& frame,
+                                   const QSize& size, const QRect& screen) {
+    constexpr int kGap = 8;
+    const QSize s = size.boundedTo(screen.size());
+    const QRect used = occupied.isEmpty() ? QRect(areaTopLeft, QSize(0, 0)) : occupied;
+    const QPoint nearUsed = occupied.isEmpty() ? areaTopLeft : QPoint(used.right() + 1 + kGap, used.top());
+    const QPoint candidates[] = {
+        nearUsed,                                              // right of the display windows
+        QPoint(used.left(), used.bottom() + 1 + kGap),         // below them
+        QPoint(frame.right() + 1 + kGap, frame.top()),         // right of the main window
+        QPoint(frame.left(), frame.bottom() + 1 + kGap),       // below it
+        QPoint(frame.left() - kGap - s.width(), frame.top()),  // left of it
+    };
+    for (const QPoint& p : candidates) {
+        if (screen.contains(QRect(p, s))) return p;
+    }
+    return screen.bottomRight() - QPoint(s.width() - 1, s.height() - 1);
+}
+
+void frmLinkMonitor::moveBeside(const QWidget& mainWindow, const QMdiArea& area) {
+    QRect occupied;
+    for (const QMdiSubWindow* sub : area.subWindowList()) {
+        if (sub->isVisible()) occupied |= QRect(sub->mapToGlobal(QPoint(0, 0)), sub->size());
+    }
+    const QScreen* screen = mainWindow.screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size());
+    move(placeBeside(occupied, area.mapToGlobal(QPoint(0, 0)), mainWindow.frameGeometry(), frameSize(),
+                     available));
 }
 
 frmLinkMonitor::~frmLinkMonitor() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 #include "monitor/BlockTableModel.h"
@@ -9,6 +10,7 @@
 class CMsgManager;
 class QComboBox;
 class QLabel;
+class QMdiArea;
 class QPushButton;
 class QSortFilterProxyModel;
 class QTableView;
@@ -32,6 +34,17 @@ public:
     // Asks for a file name (through the UI services) and writes the rows shown as CSV; false when
     // cancelled or the file cannot be written (the user is told).
     bool SaveAsCsv();
+
+    // Where a window of `size` goes so that it covers neither the display windows (`occupied`, their
+    // union; empty when none is open: then the top left of the window area, `areaTopLeft`) nor, where
+    // the screen leaves room, the main window (`frame`): right of the display windows, else below
+    // them, else right of, below or left of the main window, else the screen's bottom right corner.
+    // All in screen coordinates; the result keeps the whole window on `screen` (its top left, for a
+    // window larger than the screen).
+    [[nodiscard]] static QPoint placeBeside(const QRect& occupied, const QPoint& areaTopLeft,
+                                            const QRect& frame, const QSize& size, const QRect& screen);
+    // Moves this window beside the display windows of `area` in `mainWindow` (see placeBeside).
+    void moveBeside(const QWidget& mainWindow, const QMdiArea& area);
 
 private:
     void applyFilter(int choice);

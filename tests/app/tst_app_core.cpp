@@ -353,16 +353,17 @@ private slots:
         }
     }
 
-    // The automatic scan rate is its own value: only a stored 1 turns it on, and it round-trips
-    // without touching the fixed rates kept for when it is off.
+    // The automatic scan rate is its own value: on when nothing usable is stored (a first start),
+    // otherwise only a stored 1 keeps it on; it round-trips without touching the fixed rates kept
+    // for when it is off.
     void settingsAutomaticScanRate_data() {
         QTest::addColumn<QString>("stored");  // dword, sz:text, or empty: not stored
         QTest::addColumn<bool>("automatic");
-        QTest::newRow("first start") << QString() << false;
+        QTest::newRow("first start") << QString() << true;
         QTest::newRow("on") << QStringLiteral("1") << true;
         QTest::newRow("off") << QStringLiteral("0") << false;
         QTest::newRow("another number") << QStringLiteral("7") << false;
-        QTest::newRow("wrong type") << QStringLiteral("sz:1") << false;
+        QTest::newRow("wrong type") << QStringLiteral("sz:1") << true;
     }
     void settingsAutomaticScanRate() {
         QFETCH(QString, stored);

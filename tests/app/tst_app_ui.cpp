@@ -565,6 +565,24 @@ private slots:
         QVERIFY(label->text().isEmpty());
     }
 
+    // The status bar names the user logged in and the role, the guest's as view only.
+    void userShownInStatusBar_data() {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("administrator") << 3 << QStringLiteral("User ADMIN, role 3");
+        QTest::newRow("guest") << 4 << QStringLiteral("User ADMIN, role 4, view only");
+    }
+    void userShownInStatusBar() {
+        QFETCH(int, role);
+        QFETCH(QString, text);
+        Session s(role);
+        auto* label = s.main->findChild<QLabel*>(QStringLiteral("lblUser"));
+        QVERIFY(label);
+        QVERIFY(label->isVisibleTo(s.main.get()));
+        QCOMPARE(label->text(), text);
+        QVERIFY(s.main->statusBar()->isAncestorOf(label));
+    }
+
     // --- other menu commands ---------------------------------------------------------------------------
 
     void helpTopics() {
@@ -788,7 +806,7 @@ private slots:
         dialog.show();
         auto* check = dialog.findChild<QCheckBox*>(QStringLiteral("chkAutoScanRate"));
         QVERIFY(check);
-        QCOMPARE(check->text(), QStringLiteral("Automatic (as fast as the controller answers)"));
+        QCOMPARE(check->text(), QStringLiteral("Automatic, as fast as the controller answers (default)"));
         QCOMPARE(check->isChecked(), before);
         QTest::mouseClick(check, Qt::LeftButton);
         QCOMPARE(check->isChecked(), !before);

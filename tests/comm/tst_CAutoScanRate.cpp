@@ -36,6 +36,8 @@ private slots:
     void wireTimes();
     void framesTheEngineNeverSends();
     void startsSafeAndStaysBounded();
+    void firstReplySetsThePace_data();
+    void firstReplySetsThePace();
     void backsOffAtOnceAndCreepsBack_data();
     void backsOffAtOnceAndCreepsBack();
     void occasionalLossesDoNotClimbToTheBound();
@@ -112,6 +114,36 @@ void TestAutoScanRate::startsSafeAndStaysBounded() {
     rate.reset();
     onTime(rate, 300, -5'000);
     QCOMPARE(rate.latencyUs(), CAutoScanRate::kMinLatencyUs);
+}
+
+void TestAutoScanRate::firstReplySetsThePace_data() {
+    QTest::addColumn<QString>("before");  // what happened to the exchanges given the start value
+    QTest::newRow("nothing") << QString();
+    QTest::newRow("a lost reply") << QStringLiteral("missing");
+    QTest::newRow("two lost replies") << QStringLiteral("missing,missing");
+    QTest::newRow("a reply cut off, start unseen") << QStringLiteral("incomplete");
+}
+
+void TestAutoScanRate::firstReplySetsThePace() {
+    // The start value is an assumption: the first whole reply replaces it, and any back-off taken
+    // from it, at once. Then the estimate follows the measurements as usual.
+    QFETCH(QString, before);
+    constexpr qint64 kMeasured = 3'000;
+    CAutoScanRate rate;
+    for (const QString& what : before.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (what == QLatin1String("missing"))
+            rate.replyMissing(rate.latencyUs());
+        else
+            rate.replyIncomplete(-1, rate.latencyUs());
+    }
+    QVERIFY(rate.latencyUs() >= CAutoScanRate::kStartLatencyUs);
+    rate.replyOnTime(kMeasured, rate.latencyUs());
+    QCOMPARE(rate.latencyUs(), kMeasured);
+    // A 100-register read is then given its wire time, the latency and the margin: 42 ms, not 139.
+    QCOMPARE(rate.intervalMs(*CAutoScanRate::exchange(3, 100), 500), 42);
+    // From the second reply on a late one backs off again.
+    rate.replyOnTime(20'000, rate.latencyUs());
+    QVERIFY(rate.latencyUs() >= 30'000);
 }
 
 void TestAutoScanRate::backsOffAtOnceAndCreepsBack_data() {

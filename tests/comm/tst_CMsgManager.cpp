@@ -60,7 +60,6 @@ private slots:
     void damagedRepliesDropped();
     void receiveBufferLimit_data();
     void receiveBufferLimit();
-    void extraRegistersIgnored();
     void replyMustAnswerRequest_data();
     void replyMustAnswerRequest();
     void lateReplyAfterRejectedOne();
@@ -244,15 +243,6 @@ void TestMsgManager::receiveBufferLimit() {
     if (arrives) QCOMPARE(dataOf(manager->GetWaitingData()), values);
 }
 
-void TestMsgManager::extraRegistersIgnored() {
-    manager->AddMsgPacket(makeRead(3, 750, 2));
-    runTick(*manager);
-    host->inject(readReply(0, {1, 2, 3, 4}));
-    runTick(*manager);
-    QCOMPARE(ready->count(), 1);
-    QCOMPARE(dataOf(manager->GetWaitingData()), (Values{1, 2}));
-}
-
 void TestMsgManager::replyMustAnswerRequest_data() {
     // The request sent, then what arrives in its interval: an intact frame that answers it or one
     // that answers some other request (a late reply of the request before).
@@ -261,7 +251,7 @@ void TestMsgManager::replyMustAnswerRequest_data() {
     QTest::addColumn<bool>("taken");
 
     QTest::newRow("read: its reply") << 3 << readReply(0, {4, 5}) << true;
-    QTest::newRow("read: longer reply") << 3 << readReply(0, {4, 5, 6}) << true;
+    QTest::newRow("read: longer reply (another block)") << 3 << readReply(0, {4, 5, 6}) << false;
     QTest::newRow("read: shorter reply") << 3 << readReply(0, {4}) << false;
     QTest::newRow("read: echo of 16") << 3 << writeEcho(0, 16, 749, 2) << false;
     QTest::newRow("read: echo of 6") << 3 << writeEcho(0, 6, 749, 4) << false;

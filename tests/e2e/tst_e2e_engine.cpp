@@ -574,9 +574,10 @@ void TestE2eEngine::lateRepliesStayOutOfOtherWindows() {
     // The controller answers 60 ms after each request and the scan rate is 50 ms, so every reply
     // lands in the interval of the request after its own. Three polled blocks of different lengths
     // and two kinds of write take turns. A reply is taken only where nothing tells it apart from
-    // the answer to the request of that interval: a read reply at least as long as the read, an echo
-    // with the function and address of the write. Register r holds 1000 + r, so the values
-    // delivered name the register they came from.
+    // the answer to the request of that interval: a read reply of exactly the registers read, an
+    // echo with the function and address of the write. The read blocks all differ in length, so
+    // no read reply is ever taken. Register r holds 1000 + r, so the values delivered name the
+    // register they came from.
     Engine e;
     CSerialService& serial = e.loop.serial();
     useBackend(serial, kSimulated);
@@ -604,9 +605,8 @@ void TestE2eEngine::lateRepliesStayOutOfOtherWindows() {
     qint64 nowNs = 0;
     simulatedPort(serial)->setTimeSource([&nowNs] { return nowNs; });
 
-    int own = 0;          // a window got its own block's values (never, every reply being late)
-    int longerBlock = 0;  // a longer block's reply, taken by the length rule (cannot be told apart)
-    int echoes = 0;       // write windows that got an echo of their own function and address
+    int own = 0;     // a window got its own block's values (never, every reply being late)
+    int echoes = 0;  // write windows that got an echo of their own function and address
     QStringList wrong;
     QSet<qint16> written6;  // every value written to 45 so far
     e.onReply = [&](const Reply& r) {
@@ -626,8 +626,8 @@ void TestE2eEngine::lateRepliesStayOutOfOtherWindows() {
             std::find_if(reads.cbegin(), reads.cend(), [from](const Block& b) { return b.start == from; });
         if (consistent && from == mine.start && r.start == mine.start) {
             ++own;
-        } else if (consistent && source != reads.cend() && source->count > mine.count) {
-            ++longerBlock;
+        } else if (consistent && source != reads.cend()) {
+            wrong << QStringLiteral("block %1 got block %2's late reply").arg(mine.start).arg(from);
         } else {
             wrong << QStringLiteral("block %1 got values from register %2").arg(mine.start).arg(from);
         }
@@ -647,16 +647,14 @@ void TestE2eEngine::lateRepliesStayOutOfOtherWindows() {
 
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 5).join(QStringLiteral("; "))));
     QCOMPARE(own, 0);
-    // The only late replies that get through: the 12-register block's into the 8-register block's
-    // interval and the 8-register block's into the 4-register block's, as often as the rotation
-    // puts them there; and write echoes following a write of the same kind and address.
-    QVERIFY(longerBlock > 0);
+    // The only late replies that get through: write echoes following a write of the same kind and
+    // address.
     for (auto it = reads.cbegin(); it != reads.cend(); ++it) {
         for (int r = it->start; r < it->start + it->count; ++r)
             QCOMPARE(m_builtIn.image()->valueOr(r), quint16(1000 + r));
     }
-    qInfo("600 ticks: %d replies taken (%d from a longer block, %d write echoes)", int(e.replies.size()),
-          longerBlock, echoes);
+    QCOMPARE(int(e.replies.size()), echoes);
+    qInfo("600 ticks: %d replies taken, all write echoes", int(e.replies.size()));
 }
 
 void TestE2eEngine::vanishingDeviceClosesCleanly() {

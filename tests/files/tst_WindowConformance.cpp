@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QLayout>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -238,7 +239,8 @@ private slots:
                 QTest::addRow("%s state %d", r.objectName, state) << int(r.type) << state;
     }
     // A window saved in a screen file comes back as the same type, in the same state (maximized
-    // included) and, when normal, at the same place; saving again writes the same file.
+    // included, with its content at the top left) and, when normal, at the same place; saving again
+    // writes the same file.
     void screenFileRoundTrip() {
         QFETCH(int, type);
         QFETCH(int, state);
@@ -262,6 +264,13 @@ private slots:
         QCOMPARE(sub->isMinimized(), state == 1);
         QCOMPARE(sub->isMaximized(), state == 2);
         if (state == 0) QCOMPARE(sub->pos(), QPoint(200, 100));
+        if (state == 2) {
+            // Maximised, the window keeps its content at the top left of the frame instead of
+            // floating in the middle of the empty area around it.
+            QVERIFY(sub->layout());
+            sub->layout()->activate();
+            QCOMPARE(w->geometry().topLeft(), sub->layout()->contentsRect().topLeft());
+        }
         rig.screens().WriteScreenFile();
         QCOMPARE(readFile(rig.screenFileName), written);
     }

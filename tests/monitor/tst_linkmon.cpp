@@ -17,7 +17,9 @@
 #include "FakeScanHost.h"
 #include "GroupTestRig.h"
 #include "ScriptedUiServices.h"
+#include "app/AppIcons.h"
 #include "app/ConnectionStatus.h"
+#include "app/clsQTR_TrayIcon.h"
 #include "comm/CMsgManager.h"
 #include "comm/LinkWatch.h"
 #include "groups/CDataGroup.h"
@@ -168,11 +170,10 @@ private slots:
         // Stray bytes after a reply leave it intact; before it they spoil its framing.
         QTest::newRow("stray") << faultsOf(0, 0, 0, 1) << in << two << os({O::Valid, O::CrcError})
                                << int(C::Crc);
-        // Each reply is collected in the next request's interval. A block of 14 registers answers the
-        // request for 5 as far as the engine can tell (taken by timing, its first registers); the
-        // short reply cannot answer the request for 14 and is rejected.
+        // Each reply is collected in the next request's interval. Neither block's reply has the other
+        // request's register count, so both are rejected as another request's.
         QTest::newRow("latency above the scan rate")
-            << faultsOf(0, 0, 0, 0) << int(Delivery::Late) << two << os({O::NoReply, O::Valid, O::Rejected})
+            << faultsOf(0, 0, 0, 0) << int(Delivery::Late) << two << os({O::NoReply, O::Rejected})
             << int(C::Late);
         QTest::newRow("exception") << faultsOf(0, 0, 0, 0) << in << QList<int>{30000, 2} << os({O::Exception})
                                    << int(C::None);
@@ -306,6 +307,66 @@ private slots:
         QCOMPARE(w->windowTitle(), caption);
     }
 
+    // A controller that stops answering altogether: after 2 s and at least 3 exchanges without a
+    // valid reply every window is stale at once, however many blocks it polls; the first valid reply
+    // ends the silence and each window comes back with its own.
+    void silentLinkStalesEveryWindow_data() {
+        QTest::addColumn<int>("gapMs");     // between two unanswered exchanges
+        QTest::addColumn<int>("silentAt");  // the exchange (1-based) that makes the link silent
+        QTest::newRow("every 500 ms: the 4th, at 2 s") << 500 << 4;
+        QTest::newRow("every 1.5 s: the 3rd (2 s passed at the 2nd)") << 1500 << 3;
+        QTest::newRow("every 10 ms: the 200th, at 2 s") << 10 << 200;
+    }
+    void silentLinkStalesEveryWindow() {
+        QFETCH(int, gapMs);
+        QFETCH(int, silentAt);
+        qint64 nowNs = 1'000'000'000;
+        LinkWatch watch;
+        watch.setTimeSource([&nowNs] { return nowNs; });
+        watch.watchWindow(3, 2);
+        watch.watchWindow(10, 20);  // its own count would take 60 polls of its blocks
+        QSignalSpy silence(&watch, &LinkWatch::silenceChanged);
+        auto exchange = [&](qint32 winId, O outcome) {
+            LinkExchange x = syntheticExchange(0);
+            x.winId = winId;
+            x.outcome = outcome;
+            watch.exchangeClosed(x);
+        };
+        exchange(3, O::Valid);
+        exchange(10, O::Valid);
+        QVERIFY(!watch.isStale(3) && !watch.isStale(10));
+
+        for (int n = 1; n <= silentAt; ++n) {
+            nowNs += qint64(gapMs) * 1'000'000;
+            QVERIFY2(!watch.silent(), qPrintable(QString::number(n)));
+            exchange(n % 2 ? 3 : 10, n % 3 ? O::NoReply : O::CrcError);
+        }
+        QVERIFY(watch.silent());
+        QVERIFY(watch.isStale(3) && watch.isStale(10));
+        QCOMPARE(silence.count(), 1);
+        QCOMPARE(silence.last().at(0).toBool(), true);
+
+        // Answers again: the silence ends at the first valid reply, and only its window is fresh.
+        nowNs += 1'000'000;
+        exchange(3, O::Valid);
+        QVERIFY(!watch.silent());
+        QVERIFY(!watch.isStale(3));
+        QVERIFY(watch.isStale(10));
+        QCOMPARE(silence.count(), 2);
+        exchange(10, O::Valid);
+        QVERIFY(!watch.isStale(10));
+
+        // A link that is down is not silent, and coming up starts the count afresh.
+        watch.setLinkUp(false);
+        QVERIFY(!watch.silent());
+        nowNs += 10'000'000'000LL;
+        watch.setLinkUp(true);
+        exchange(3, O::NoReply);
+        exchange(3, O::NoReply);
+        exchange(3, O::NoReply);
+        QVERIFY(!watch.silent());
+    }
+
     // The status bar: the share beside the connection state and the hint, while connected only.
     void statusBar() {
         QMainWindow window;
@@ -327,6 +388,101 @@ private slots:
         status.showDisconnected();
         QVERIFY(status.qualityText()->isHidden());
         QVERIFY(status.hintText()->isHidden());
+    }
+
+    // The connection indicator's third state: the port is open, the controller silent.
+    void indicatorShowsNoReplies() {
+        QMainWindow window;
+        qint64 nowNs = 0;
+        LinkWatch watch;
+        watch.setTimeSource([&nowNs] { return nowNs; });
+        ConnectionStatus status(window);
+        status.watchLink(&watch);
+        status.showConnected(5);
+        QCOMPARE(status.tray().Tooltip(), QStringLiteral("Connected - COM5"));
+        auto exchange = [&](O outcome) {
+            LinkExchange x = syntheticExchange(0);
+            x.outcome = outcome;
+            nowNs += 700'000'000;
+            watch.exchangeClosed(x);
+        };
+        for (int i = 0; i < 3; ++i) exchange(O::NoReply);
+        QCOMPARE(status.tray().Tooltip(), QStringLiteral("No replies - COM5"));
+        QCOMPARE(status.tray().Icon().pixmap(16).toImage(),
+                 AppIcons::load(AppIcons::Kind::NoReplies).pixmap(16).toImage());
+        exchange(O::Valid);
+        QCOMPARE(status.tray().Tooltip(), QStringLiteral("Connected - COM5"));
+        QCOMPARE(status.tray().Icon().pixmap(16).toImage(),
+                 AppIcons::load(AppIcons::Kind::Connected).pixmap(16).toImage());
+        for (int i = 0; i < 3; ++i) exchange(O::NoReply);
+        status.showDisconnected();
+        watch.setLinkUp(false);
+        QCOMPARE(status.tray().Tooltip(), QStringLiteral("Disconnected"));
+    }
+
+    // The monitor opened while a request is out (the link watch always listens, without detail):
+    // that exchange has no request or send time, so it gets no row and no reply time; the next
+    // exchanges are whole rows dated now.
+    void monitorOpenedMidExchange() {
+        Line line(faultsOf(0, 0, 0, 0));
+        line.poll(3, 2, 14);
+        LinkWatch watch;
+        watch.attach(&line.manager);
+        line.tick();
+        line.tick();  // a request is out now
+        frmLinkMonitor monitor(&line.manager);
+        line.tick();  // closes the exchange opened before the monitor
+        line.tick();
+        line.tick();
+        QTRY_COMPARE(monitor.exchanges().rowCount(), 2);
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const auto& rows = monitor.exchanges();
+        for (int row = 0; row < 2; ++row) {
+            const QString sent =
+                rows.index(row, ExchangeTableModel::Time).data(ExchangeTableModel::ExportRole).toString();
+            QVERIFY2(sent.startsWith(today), qPrintable(sent));
+            QVERIFY(!rows.index(row, ExchangeTableModel::Request).data().toString().isEmpty());
+            const double replyMs = rows.index(row, ExchangeTableModel::ReplyMs).data().toString().toDouble();
+            QVERIFY2(replyMs >= 0 && replyMs < 60'000, qPrintable(QString::number(replyMs)));
+        }
+        QCOMPARE(monitor.blocks().rowCount(), 1);
+        const QString worst = monitor.blocks().index(0, BlockTableModel::WorstMs).data().toString();
+        QVERIFY2(worst.toDouble() < 60'000, qPrintable(worst));
+        QCOMPARE(monitor.blocks().index(0, BlockTableModel::Sent).data().toInt(), 2);
+        watch.attach(nullptr);
+    }
+
+    // Where the monitor opens: beside the display windows, never over them while the screen has room.
+    void monitorPlacedBesideTheWindows_data() {
+        QTest::addColumn<QRect>("occupied");  // the display windows; empty: none open
+        QTest::addColumn<QRect>("frame");     // the main window
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QPoint>("expected");
+        const QRect screen(0, 0, 1920, 1080);
+        const QRect frame(100, 100, 1000, 700);
+        QTest::newRow("right of the windows")
+            << QRect(110, 150, 400, 300) << frame << screen << QPoint(518, 150);
+        QTest::newRow("wide windows: below them")
+            << QRect(110, 150, 1100, 300) << frame << screen << QPoint(110, 458);
+        QTest::newRow("no room right of or below anything: left of the main window")
+            << QRect(910, 150, 980, 800) << QRect(900, 100, 1000, 900) << screen << QPoint(92, 100);
+        QTest::newRow("main window fills the screen: bottom right corner")
+            << QRect(0, 30, 900, 900) << QRect(0, 0, 1280, 1024) << QRect(0, 0, 1280, 1024)
+            << QPoint(480, 524);
+        QTest::newRow("no window open: top left of the window area")
+            << QRect() << frame << screen << QPoint(110, 160);
+    }
+    void monitorPlacedBesideTheWindows() {
+        QFETCH(QRect, occupied);
+        QFETCH(QRect, frame);
+        QFETCH(QRect, screen);
+        QFETCH(QPoint, expected);
+        const QSize size(800, 500);
+        const QPoint at = frmLinkMonitor::placeBeside(occupied, QPoint(110, 160), frame, size, screen);
+        QCOMPARE(at, expected);
+        QVERIFY(screen.contains(QRect(at, size)));
+        if (expected != screen.bottomRight() - QPoint(799, 499))
+            QVERIFY(!QRect(at, size).intersects(occupied));
     }
 
     // The live table keeps the last 10,000 exchanges; pause records none, clear empties it.

@@ -1,5 +1,7 @@
 #include "app/commands/LinkCommands.h"
 
+#include <QMdiArea>
+
 #include "app/ConnectionStatus.h"
 #include "app/RefreshStatus.h"
 #include "app/clsApplication.h"
@@ -65,8 +67,11 @@ void LinkCommands::PortLost(const QString& reason) {
     emit scanEnded(QStringLiteral("The connection was lost: ") + reason);
 }
 
-void LinkCommands::ShowMonitor() {
-    if (!m_monitor) m_monitor = new frmLinkMonitor(manager(), &m_owner);
+void LinkCommands::ShowMonitor(const QMdiArea& area) {
+    if (!m_monitor) {
+        m_monitor = new frmLinkMonitor(manager(), &m_owner);
+        m_monitor->moveBeside(m_owner, area);
+    }
     m_monitor->show();
     m_monitor->raise();
     m_monitor->activateWindow();

@@ -6,6 +6,7 @@
 
 class CScanLoop;
 class ConnectionStatus;
+class QMdiArea;
 class QWidget;
 class RefreshStatus;
 class frmLinkMonitor;
@@ -24,7 +25,8 @@ public:
     // Connection > Disconnect.
     bool Disconnect();
     // Tools > Link Monitor...: any role may watch the link; the monitor only listens and sends nothing.
-    void ShowMonitor();
+    // It first opens beside the display windows of `area`.
+    void ShowMonitor(const QMdiArea& area);
     // The Link Monitor while it is open, else nullptr.
     [[nodiscard]] frmLinkMonitor* monitor() const;
 
