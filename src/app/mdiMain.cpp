@@ -23,6 +23,7 @@
 #include "app/frmOptions.h"
 #include "base/StringTable.h"
 #include "base/UiServices.h"
+#include "comm/CLinkDevice.h"
 #include "comm/CMsgManager.h"
 #include "comm/CScanLoop.h"
 #include "comm/LinkWatch.h"
@@ -34,6 +35,7 @@
 #include "groups/CDataGroup.h"
 #include "groups/CDisplayWindow.h"
 #include "monitor/frmLinkMonitor.h"
+#include "net/TcpLinkDevice.h"
 #include "sim/BuiltInController.h"
 #include "users/clsUser.h"
 #include "users/frmChangePass.h"
@@ -110,9 +112,16 @@ void mdiMain::Load() {
         m->setScanHost(m_scanLoop.get());
         m_scanLoop->setManager(m);
     }
+    connect(&m_scanLoop->serial(), &CSerialService::portConnected, this,
+            [this] { m_connection->showConnected(m_scanLoop->serial().connectionLabel()); });
     connect(&m_scanLoop->serial(), &CSerialService::portLost, this, [this](const QString& reason) {
         if (LinkWatch* watch = linkWatch()) watch->setLinkUp(false);
-        m_connection->showLinkLost(reason);
+        // A network connection that never stood is a failed Connect, told as such; the rest is the
+        // same as for any lost port.
+        if (m_scanLoop->serial().lostBeforeConnected())
+            m_connection->showConnectFailed(reason);
+        else
+            m_connection->showLinkLost(reason);
         m_refresh->update();
         // No more ticks come: a running save would wait for ever.
         if (m_SetupSave) m_SetupSave->StopSave(QStringLiteral("The connection was lost: ") + reason);
@@ -164,7 +173,11 @@ void mdiMain::Load() {
     setReadScanRate(CScanLoop::kDefaultScanRate);
     setWriteScanRate(CScanLoop::kDefaultScanRate);
     LoadSettings();
-    if (m_demo) setCOM_Number(0);  // this run only: SaveSettings keeps the stored number
+    if (m_demo) {
+        // This run only: SaveSettings keeps the stored number and connection.
+        setCOM_Number(0);
+        TcpLinkDevice::apply(m_scanLoop->serial(), std::nullopt);
+    }
     SaveSettings();
     SetScanInterval(true);
 
@@ -446,7 +459,13 @@ void mdiMain::mnuToolsUser_Click() {
 
 // Any role may watch the link; the monitor only listens and sends nothing.
 void mdiMain::mnuToolsLinkMonitor_Click() {
-    if (!m_linkMonitor) m_linkMonitor = new frmLinkMonitor(manager(), this);
+    if (!m_linkMonitor) {
+        m_linkMonitor = new frmLinkMonitor(manager(), this);
+        m_linkMonitor->exchanges().setLinkSource(
+            [loop = QPointer<CScanLoop>(m_scanLoop.get())]() -> const CLinkDevice* {
+                return loop ? loop->serial().linkPort() : nullptr;
+            });
+    }
     m_linkMonitor->show();
     m_linkMonitor->raise();
     m_linkMonitor->activateWindow();
@@ -454,7 +473,8 @@ void mdiMain::mnuToolsLinkMonitor_Click() {
 
 void mdiMain::mnuToolsOptions_Click() {
     frmOptions dialog(*m_scanLoop, this);
-    ui::services().execDialog(dialog);
+    dialog.setNetworkChoice(m_network);
+    if (ui::services().execDialog(dialog) == QDialog::Accepted) m_network = dialog.networkChoice();
 }
 
 void mdiMain::mnuWindowNew_Click() {
@@ -513,7 +533,10 @@ bool mdiMain::ConnectLink() {
             watch->setLinkUp(true);
             watch->resetQuality();
         }
-        m_connection->showConnected(COM_Number());
+        if (m_scanLoop->serial().isConnecting())
+            m_connection->showConnecting(m_scanLoop->serial().connectionLabel());
+        else
+            m_connection->showConnected(m_scanLoop->serial().connectionLabel());
         return true;
     }
     m_connection->showOpenFailure(m_scanLoop->serial().lastOpenFailure());
@@ -568,6 +591,14 @@ void mdiMain::LoadSettings() {
         // A number the serial service has no use for (edited by hand): keep port 1.
     }
     m_storedPortNumber = COM_Number();
+    m_network.use = s.useNetwork;
+    m_network.address = s.netAddress;
+    m_network.framing =
+        NetworkTarget::framingFromWord(s.netFraming).value_or(NetworkTarget::Framing::RtuOverTcp);
+    m_network.unitId = s.netUnit;
+    // An address that is no "host:port" (edited by hand) leaves the serial port in use; the dialog
+    // shows it for correction.
+    TcpLinkDevice::apply(m_scanLoop->serial(), frmOptions::targetOf(m_network));
     setReadScanRate(s.readScanRate);
     setWriteScanRate(s.writeScanRate);
     m_scanLoop->setAutomaticScanRate(s.automaticScanRate);
@@ -584,6 +615,10 @@ void mdiMain::SaveSettings() {
     s.writeScanRate = WriteScanRate();
     s.automaticScanRate = m_scanLoop->AutomaticScanRate();
     s.portOverrides = m_scanLoop->serial().portOverrides();
+    s.useNetwork = m_network.use;
+    s.netAddress = m_network.address;
+    s.netFraming = NetworkTarget::framingWord(m_network.framing);
+    s.netUnit = m_network.unitId;
     s.Save(app->Registry(), clsApplication::BaseRegistrySubkey());
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <memory>
 
+#include "app/frmOptions.h"
 #include "monitor/frmLinkMonitor.h"
 
 class CDisplayWindow;
@@ -158,6 +159,8 @@ private:
     QMenu* m_windowList = nullptr;
     // The port number the store held at start: what a demo run (port 0) writes back.
     qint16 m_storedPortNumber = 1;
+    // The connection entries of Tools > Options, stored beside the port number.
+    frmOptions::NetworkChoice m_network;
     bool m_demo = false;
     bool m_unloaded = false;
 };
