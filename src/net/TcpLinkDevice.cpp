@@ -127,8 +127,11 @@ qint64 TcpLinkDevice::writeData(const char* data, qint64 size) {
         m_pending.clear();
     }
     qCDebug(lcNetFrames) << "send" << m_wireRequest.toHex(' ');
-    // While connecting, QTcpSocket keeps the bytes and sends them once connected.
+    // While connecting, QTcpSocket keeps the bytes and sends them once connected. Connected, they
+    // go to the system now rather than at the next turn of the event loop: the reply's time starts
+    // with this call, and no extra wake-up is spent per request.
     if (m_socket.write(m_wireRequest) < 0) return -1;
+    if (m_ready) m_socket.flush();
     return size;
 }
 
