@@ -271,6 +271,8 @@ void CliOptions::configure(CSerialService& serial) const {
         const QString path = conventional == number ? SerialDeviceNames::conventionalDevice(number) : device;
         serial.setPortOverrides({{number, path}});
         serial.setCOM_Number(static_cast<qint16>(number));
+        // The number is only where the path lives; messages name the path.
+        serial.setPortName(path);
     } else {
         serial.setCOM_Number(static_cast<qint16>(port));
     }
@@ -278,6 +280,7 @@ void CliOptions::configure(CSerialService& serial) const {
 
 QString CliOptions::portName(const CSerialService& serial) const {
     if (network) return network->label();
+    if (!serial.portName().isEmpty()) return serial.portName();
     if (serial.COM_Number() == 0) return QStringLiteral("the simulated controller (port 0)");
     return QStringLiteral("COM%1 (%2)")
         .arg(serial.COM_Number())
