@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <cstdio>
 
 #include "base/UiServices.h"
 
@@ -50,6 +51,10 @@ public:
     std::optional<QString> fileDialog(QWidget* parent, const ui::FileDialogRequest& request) override;
     int execDialog(QDialog& dialog) override;
     void beep() override;
+    // Printed on standard error; nobody needs to close it.
+    void notice(QWidget*, const QString& text, const QString&, ui::Icon) override {
+        std::fprintf(stderr, "fc-snapshot: notice: %s\n", qPrintable(text));
+    }
 
 private:
     void answerBox(QMessageBox& box);
