@@ -5,6 +5,8 @@ if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
           fonts-dejavu-core)
 if [ "${FC_WITH_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
+# The benchmarks that compare the program with a generic Modbus master (bench_nettcp: mbpoll).
+if [ "${FC_WITH_BENCH:-0}" = 1 ]; then packages+=(mbpoll); fi
 # The package checks (scripts/package.sh): dpkg-shlibdeps, lintian, the desktop entry and AppStream
 # validators, strace to see which icon files the installed program opens.
 if [ "${FC_WITH_PACKAGE:-0}" = 1 ]; then

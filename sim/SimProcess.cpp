@@ -24,7 +24,9 @@ bool SimProcess::start(const QStringList& arguments, int timeoutMs) {
         return false;
     }
     const std::optional<QByteArray> line = readLine(timeoutMs);
-    if (!line || !line->startsWith('/')) {
+    // A pseudo-terminal's path, or with --tcp the ADDRESS:PORT the simulator listens on.
+    const bool onTcp = arguments.contains(QStringLiteral("--tcp"));
+    if (!line || (onTcp ? line->lastIndexOf(':') <= 0 : !line->startsWith('/'))) {
         m_error = QStringLiteral("no device path from %1: %2")
                       .arg(m_program, QString::fromLocal8Bit(line.value_or(QByteArray()) + standardError()));
         stop();
@@ -32,6 +34,17 @@ bool SimProcess::start(const QStringList& arguments, int timeoutMs) {
     }
     m_devicePath = QString::fromLocal8Bit(*line);
     return true;
+}
+
+quint16 SimProcess::tcpPort() const {
+    const qsizetype colon = m_devicePath.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0 || m_devicePath.startsWith(QLatin1Char('/'))) return 0;
+    return quint16(m_devicePath.mid(colon + 1).toUInt());
+}
+
+bool SimProcess::dropClients(int timeoutMs) {
+    const auto answer = command("drop-clients", timeoutMs);
+    return answer && *answer == "ok";
 }
 
 bool SimProcess::isRunning() const { return m_process.state() == QProcess::Running; }

@@ -9,8 +9,9 @@
 
 namespace sim {
 
-// Runs the `m852-sim` program for a test: starts it, learns the pseudo-terminal's device path from
-// its first line of output, and stops it again by its process id (SIGTERM, then SIGKILL).
+// Runs the `m852-sim` program for a test: starts it, learns the pseudo-terminal's device path (with
+// --tcp among the arguments: the ADDRESS:PORT it listens on) from its first line of output, and stops it
+// again by its process id (SIGTERM, then SIGKILL).
 //
 // The program is started with --stdin-control: it then takes commands on its standard input, one per
 // line, and answers each with one line on its standard output: "set REG=VALUE[ REG=VALUE...]" ->
@@ -30,8 +31,13 @@ public:
     bool start(const QStringList& arguments = {}, int timeoutMs = 10000);
     [[nodiscard]] bool isRunning() const;
     [[nodiscard]] QString devicePath() const { return m_devicePath; }
+    // With --tcp: the port it listens on (pass "--tcp", "0" to get a free one); 0 otherwise.
+    [[nodiscard]] quint16 tcpPort() const;
     [[nodiscard]] qint64 processId() const;
     [[nodiscard]] QString errorString() const { return m_error; }
+
+    // With --tcp: closes every client connection at once, as a pulled network cable would.
+    bool dropClients(int timeoutMs = 5000);
 
     // Sets registers in the running simulator.
     bool setRegister(int reg, quint16 value, int timeoutMs = 5000);

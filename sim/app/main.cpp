@@ -1,7 +1,8 @@
-// m852-sim: a simulated M852 transfer-switch controller on a pseudo-terminal.
+// m852-sim: a simulated M852 transfer-switch controller on a pseudo-terminal or a TCP port.
 //
-// Prints the pseudo-terminal's device path as its first line of output, then answers Modbus RTU
-// requests on it until SIGTERM or SIGINT. See --help for the options.
+// Prints the pseudo-terminal's device path (or, with --tcp, the ADDRESS:PORT it listens on) as its
+// first line of output, then answers Modbus requests until SIGTERM or SIGINT. See --help for the
+// options.
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -21,6 +22,7 @@
 #include "sim/M852Image.h"
 #include "sim/PtyFrontEnd.h"
 #include "sim/SlaveEngine.h"
+#include "sim/TcpFrontEnd.h"
 
 namespace {
 
@@ -72,18 +74,33 @@ bool parseAssignment(const QString& text, int& reg, quint16& value) {
     return true;
 }
 
+// The front end the simulator runs on: the pseudo-terminal or the TCP port.
+struct FrontEnd {
+    sim::PtyFrontEnd* pty = nullptr;
+    sim::TcpFrontEnd* tcp = nullptr;
+
+    void syncTime() { pty ? pty->syncTime() : tcp->syncTime(); }
+    [[nodiscard]] const sim::FaultInjector::Stats& faultStats() const {
+        return pty ? pty->faultStats() : tcp->faultStats();
+    }
+    [[nodiscard]] qint64 requestsHandled() const {
+        return pty ? pty->requestsHandled() : tcp->requestsHandled();
+    }
+    [[nodiscard]] QString devicePath() const { return pty ? pty->devicePath() : tcp->endpoint(); }
+};
+
 struct Simulator {
     sim::M852Image& image;
     sim::SlaveEngine& engine;
-    sim::PtyFrontEnd& pty;
+    FrontEnd front;
 
     QJsonObject state() {
-        pty.syncTime();
-        const auto& s = pty.faultStats();
-        return QJsonObject{
-            {QStringLiteral("device"), pty.devicePath()},
+        front.syncTime();
+        const auto& s = front.faultStats();
+        QJsonObject o{
+            {QStringLiteral("device"), front.devicePath()},
             {QStringLiteral("address"), engine.address()},
-            {QStringLiteral("requests"), double(pty.requestsHandled())},
+            {QStringLiteral("requests"), double(front.requestsHandled())},
             {QStringLiteral("elapsed_ms"), double(image.elapsedMs())},
             {QStringLiteral("clock"), image.clock().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))},
             {QStringLiteral("faults"), QJsonObject{{QStringLiteral("replies"), double(s.replies)},
@@ -93,6 +110,8 @@ struct Simulator {
                                                    {QStringLiteral("stray"), double(s.withStray)}}},
             {QStringLiteral("registers"), image.toJson()},
         };
+        if (front.tcp) o.insert(QStringLiteral("clients"), front.tcp->clientCount());
+        return o;
     }
 
     bool dumpTo(const QString& path) {
@@ -111,7 +130,7 @@ struct Simulator {
                 quint16 value = 0;
                 if (!parseAssignment(QString::fromLatin1(words.at(i)), reg, value))
                     return "error bad assignment";
-                pty.syncTime();
+                front.syncTime();
                 if (!image.write(reg, value)) return "error unmapped register " + QByteArray::number(reg);
             }
             return "ok";
@@ -122,7 +141,7 @@ struct Simulator {
             const int reg = words.at(1).toInt(&ok1);
             const int count = words.size() == 3 ? words.at(2).toInt(&ok2) : 1;
             if (!ok1 || !ok2 || count < 1 || count > 10000) return "error bad arguments";
-            pty.syncTime();
+            front.syncTime();
             QByteArray out = "values";
             for (int r = reg; r < reg + count; ++r) {
                 const auto v = image.value(r);
@@ -130,6 +149,11 @@ struct Simulator {
                 out += ' ' + QByteArray::number(*v);
             }
             return out;
+        }
+        if (verb == "drop-clients") {
+            if (!front.tcp) return "error not on TCP";
+            front.tcp->dropClients();
+            return "ok";
         }
         if (verb == "dump") return "state " + QJsonDocument(state()).toJson(QJsonDocument::Compact);
         return "error unknown command";
@@ -144,8 +168,10 @@ int main(int argc, char** argv) {
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
-        "Simulated M852 transfer-switch controller (Modbus RTU slave) on a pseudo-terminal.\n"
-        "Prints the device path as the first line of output. SIGUSR1 writes the --dump file."));
+        "Simulated M852 transfer-switch controller (Modbus RTU slave) on a pseudo-terminal, or on a TCP\n"
+        "port with --tcp (RTU over TCP, or Modbus TCP with --mbap).\n"
+        "Prints the device path (with --tcp: ADDRESS:PORT) as the first line of output. SIGUSR1 writes\n"
+        "the --dump file."));
     p.addHelpOption();
     const QList<QCommandLineOption> options = {
         {QStringLiteral("link"), QStringLiteral("Create symbolic link PATH to the device."),
@@ -176,8 +202,17 @@ int main(int argc, char** argv) {
          QStringLiteral("Controller clock at start: ISO date-time, or 'now' (default, local time)."),
          QStringLiteral("WHEN"), QStringLiteral("now")},
         {QStringLiteral("stdin-control"),
-         QStringLiteral("Take commands on standard input (set REG=VALUE..., get REG [COUNT], dump); exit "
-                        "when it closes.")},
+         QStringLiteral("Take commands on standard input (set REG=VALUE..., get REG [COUNT], dump, "
+                        "drop-clients); exit when it closes.")},
+        {QStringLiteral("tcp"),
+         QStringLiteral("Serve on TCP port PORT instead of a pseudo-terminal (0 = any free port), RTU frames "
+                        "with CRC as a serial device server passes them."),
+         QStringLiteral("PORT")},
+        {QStringLiteral("mbap"),
+         QStringLiteral("With --tcp: Modbus TCP (MBAP header, no CRC) as a gateway.")},
+        {QStringLiteral("listen"),
+         QStringLiteral("With --tcp: the address to listen on (default 127.0.0.1)."),
+         QStringLiteral("ADDRESS"), QStringLiteral("127.0.0.1")},
     };
     p.addOptions(options);
     p.process(app);
@@ -213,23 +248,56 @@ int main(int argc, char** argv) {
             usageError(QStringLiteral("--set wants REG=VALUE, got %1").arg(a));
         if (!image.write(reg, value)) usageError(QStringLiteral("--set: register %1 is not mapped").arg(reg));
     }
-    sim::SlaveEngine engine(image, static_cast<quint8>(address));
-    sim::PtyFrontEnd pty(engine, faults);
-    Simulator simulator{image, engine, pty};
+    const bool onTcp = p.isSet(QStringLiteral("tcp"));
+    if (!onTcp && (p.isSet(QStringLiteral("mbap")) || p.isSet(QStringLiteral("listen"))))
+        usageError(QStringLiteral("--mbap and --listen need --tcp"));
+    if (onTcp && p.isSet(QStringLiteral("link")))
+        usageError(QStringLiteral("--link needs a pseudo-terminal"));
+    quint16 tcpPort = 0;
+    QHostAddress listenAddress;
+    if (onTcp) {
+        const int port = p.value(QStringLiteral("tcp")).toInt(&ok);
+        if (!ok || port < 0 || port > 65535) usageError(QStringLiteral("--tcp wants a port 0..65535"));
+        tcpPort = quint16(port);
+        if (!listenAddress.setAddress(p.value(QStringLiteral("listen"))))
+            usageError(QStringLiteral("--listen wants an IP address, got %1")
+                           .arg(p.value(QStringLiteral("listen"))));
+    }
 
+    sim::SlaveEngine engine(image, static_cast<quint8>(address));
+    std::unique_ptr<sim::PtyFrontEnd> pty;
+    std::unique_ptr<sim::TcpFrontEnd> tcp;
     QString error;
-    if (!pty.open(&error)) {
-        std::fprintf(stderr, "m852-sim: cannot open a pseudo-terminal: %s\n", qPrintable(error));
-        return 1;
+    if (onTcp) {
+        tcp = std::make_unique<sim::TcpFrontEnd>(engine, faults,
+                                                 p.isSet(QStringLiteral("mbap"))
+                                                     ? sim::TcpFrontEnd::Framing::ModbusTcp
+                                                     : sim::TcpFrontEnd::Framing::RtuOverTcp);
+        if (!tcp->listen(listenAddress, tcpPort, &error)) {
+            std::fprintf(stderr, "m852-sim: cannot listen on %s port %u: %s\n",
+                         qPrintable(listenAddress.toString()), unsigned(tcpPort), qPrintable(error));
+            return 1;
+        }
+        if (p.isSet(QStringLiteral("log")) && !tcp->setLogFile(p.value(QStringLiteral("log")), &error)) {
+            std::fprintf(stderr, "m852-sim: cannot open the log: %s\n", qPrintable(error));
+            return 1;
+        }
+    } else {
+        pty = std::make_unique<sim::PtyFrontEnd>(engine, faults);
+        if (!pty->open(&error)) {
+            std::fprintf(stderr, "m852-sim: cannot open a pseudo-terminal: %s\n", qPrintable(error));
+            return 1;
+        }
+        if (p.isSet(QStringLiteral("log")) && !pty->setLogFile(p.value(QStringLiteral("log")), &error)) {
+            std::fprintf(stderr, "m852-sim: cannot open the log: %s\n", qPrintable(error));
+            return 1;
+        }
+        if (p.isSet(QStringLiteral("link")) && !pty->createLink(p.value(QStringLiteral("link")), &error)) {
+            std::fprintf(stderr, "m852-sim: cannot create the link: %s\n", qPrintable(error));
+            return 1;
+        }
     }
-    if (p.isSet(QStringLiteral("log")) && !pty.setLogFile(p.value(QStringLiteral("log")), &error)) {
-        std::fprintf(stderr, "m852-sim: cannot open the log: %s\n", qPrintable(error));
-        return 1;
-    }
-    if (p.isSet(QStringLiteral("link")) && !pty.createLink(p.value(QStringLiteral("link")), &error)) {
-        std::fprintf(stderr, "m852-sim: cannot create the link: %s\n", qPrintable(error));
-        return 1;
-    }
+    Simulator simulator{image, engine, FrontEnd{pty.get(), tcp.get()}};
     const QString dumpFile = p.value(QStringLiteral("dump"));
 
     // Signals arrive through a socket pair, so the handler does nothing but write one byte.
@@ -282,7 +350,7 @@ int main(int argc, char** argv) {
         });
     }
 
-    writeOut(pty.devicePath().toLocal8Bit());
+    writeOut(simulator.front.devicePath().toLocal8Bit());
     const int rc = QCoreApplication::exec();
 
     if (!dumpFile.isEmpty() && !simulator.dumpTo(dumpFile)) {

@@ -32,6 +32,7 @@ ConnectionStatus::ConnectionStatus(QMainWindow& window)
     m_indicatorText->setObjectName(QStringLiteral("lblConnection"));
     m_indicatorText->setMinimumWidth(
         m_indicatorText->fontMetrics().horizontalAdvance(QStringLiteral("No replies - COM255  ")));
+    m_indicatorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_hint = new QLabel(bar);
     m_hint->setObjectName(QStringLiteral("lblLinkHint"));
     m_hint->setContentsMargins(0, 0, m_hint->fontMetrics().horizontalAdvance(QStringLiteral("xx")), 0);
@@ -59,6 +60,7 @@ void ConnectionStatus::Add() {
 
 void ConnectionStatus::showConnected(qint16 number) {
     m_connected = true;
+    m_label.clear();
     m_number = number;
     showConnectedState();
     m_window.statusBar()->clearMessage();
@@ -69,8 +71,43 @@ void ConnectionStatus::showConnectedState() {
     if (!m_connected) return;
     const bool silent = m_watch && m_watch->silent();
     m_tray->setIcon(silent ? m_noRepliesIcon : m_connectedIcon);
-    m_tray->setTooltip(silent ? noRepliesText(m_number) : StringTable::text(200) + QString::number(m_number));
+    if (m_label.isEmpty())
+        m_tray->setTooltip(silent ? noRepliesText(m_number) : StringTable::text(200) + QString::number(m_number));
+    else
+        m_tray->setTooltip((silent ? QStringLiteral("No replies - ") : QStringLiteral("Connected - ")) + m_label);
     m_tray->Modify();
+}
+
+void ConnectionStatus::showConnected(const QString& label) {
+    // "Connected - COM" + number for a serial port, as always; "Connected - " + the network address.
+    static const QString kCom = QStringLiteral("COM");
+    if (label.startsWith(kCom)) {
+        bool ok = false;
+        const int number = label.mid(kCom.size()).toInt(&ok);
+        if (ok) {
+            showConnected(qint16(number));
+            return;
+        }
+    }
+    m_label = label;
+    m_connected = true;
+    showConnectedState();
+    m_window.statusBar()->clearMessage();
+    showQuality();
+}
+
+void ConnectionStatus::showConnecting(const QString& label) {
+    m_connected = false;
+    showQuality();
+    m_tray->setIcon(m_disconnectedIcon);
+    m_tray->setTooltip(QStringLiteral("Connecting - %1...").arg(label));
+    m_tray->Modify();
+    m_window.statusBar()->clearMessage();
+}
+
+void ConnectionStatus::showConnectFailed(const QString& reason) {
+    showDisconnected();
+    m_window.statusBar()->showMessage(QStringLiteral("Not connected: ") + reason, kFailureShownMs);
 }
 
 void ConnectionStatus::showDisconnected() {

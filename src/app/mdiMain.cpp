@@ -31,6 +31,7 @@
 #include "files/clsScreenFiles.h"
 #include "files/clsWndManager.h"
 #include "groups/CDisplayWindow.h"
+#include "net/TcpLinkDevice.h"
 #include "sim/BuiltInController.h"
 #include "users/clsUser.h"
 #include "users/frmChangePass.h"
@@ -137,7 +138,11 @@ void mdiMain::Load() {
     setReadScanRate(CScanLoop::kDefaultScanRate);
     setWriteScanRate(CScanLoop::kDefaultScanRate);
     LoadSettings();
-    if (m_demo) setCOM_Number(0);  // this run only: SaveSettings keeps the stored number
+    if (m_demo) {
+        // This run only: SaveSettings keeps the stored number and connection.
+        setCOM_Number(0);
+        TcpLinkDevice::apply(m_scanLoop->serial(), std::nullopt);
+    }
     SaveSettings();
     m_scanLoop->SetScanInterval(true);
 
@@ -230,7 +235,11 @@ void mdiMain::buildMenus() {
         m_user->show(app->CurrentUser());
     });
     tools->addSeparator();
-    addItem(tools, "mnuToolsOptions", 133, [this] { execDialog<frmOptions>(*m_scanLoop, this); });
+    addItem(tools, "mnuToolsOptions", 133, [this] {
+        frmOptions dialog(*m_scanLoop, this);
+        dialog.setNetworkChoice(m_network);
+        if (ui::services().execDialog(dialog) == QDialog::Accepted) m_network = dialog.networkChoice();
+    });
     tools->addSeparator();
     addItem(tools, "mnuToolsLinkMonitor", 134, [this] { m_link->ShowMonitor(*m_mdiArea); });
 
@@ -319,6 +328,13 @@ void mdiMain::LoadSettings() {
         // A number the serial service has no use for (edited by hand): keep port 1.
     }
     m_storedPortNumber = COM_Number();
+    m_network.use = s.useNetwork;
+    m_network.address = s.netAddress;
+    m_network.framing = NetworkTarget::framingFromWord(s.netFraming).value_or(NetworkTarget::Framing::RtuOverTcp);
+    m_network.unitId = s.netUnit;
+    // An address that is no "host:port" (edited by hand) leaves the serial port in use; the dialog
+    // shows it for correction.
+    TcpLinkDevice::apply(m_scanLoop->serial(), frmOptions::targetOf(m_network));
     setReadScanRate(s.readScanRate);
     setWriteScanRate(s.writeScanRate);
     m_scanLoop->setAutomaticScanRate(s.automaticScanRate);
@@ -334,6 +350,10 @@ void mdiMain::SaveSettings() {
     s.readScanRate = ReadScanRate();
     s.writeScanRate = WriteScanRate();
     s.automaticScanRate = m_scanLoop->AutomaticScanRate();
+    s.useNetwork = m_network.use;
+    s.netAddress = m_network.address;
+    s.netFraming = NetworkTarget::framingWord(m_network.framing);
+    s.netUnit = m_network.unitId;
     s.portOverrides = m_scanLoop->serial().portOverrides();
     s.Save(app->Registry(), clsApplication::BaseRegistrySubkey());
 }

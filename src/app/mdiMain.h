@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/commands/ScreenCommands.h"
+#include "app/frmOptions.h"
 #include "monitor/frmLinkMonitor.h"
 
 class CDisplayWindow;
@@ -127,6 +128,8 @@ private:
     QList<QPair<QAction*, std::function<bool()>>> m_rules;  // the items' opening rules
     // The port number the store held at start: what a demo run (port 0) writes back.
     qint16 m_storedPortNumber = 1;
+    // The connection entries of Tools > Options, stored beside the port number.
+    frmOptions::NetworkChoice m_network;
     bool m_demo = false;
     bool m_unloaded = false;
 };

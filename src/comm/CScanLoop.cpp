@@ -28,6 +28,11 @@ CScanLoop::CScanLoop(QObject* parent) : QObject(parent), m_serial(this), m_timer
         if (CMsgManager* manager = m_manager.data()) manager->Disconnect();
     });
     connect(&m_serial, &CSerialService::bytesArrived, this, &CScanLoop::onBytesArrived);
+    connect(&m_serial, &CSerialService::portConnected, this, [this] {
+        if (!m_startWhenConnected) return;
+        m_startWhenConnected = false;
+        m_timer.start();
+    });
 }
 
 // The members are QObject children of this object; being members, they are destroyed (and leave the
@@ -231,10 +236,17 @@ void CScanLoop::StartScan() {
     m_earlyTick = false;
     m_sendTimes.clear();
     m_auto.reset();
+    // A network port still connecting: the ticks begin once the connection stands, so no exchange
+    // is spent (and counted lost) waiting for it.
+    if (m_serial.isConnecting()) {
+        m_startWhenConnected = true;
+        return;
+    }
     m_timer.start();
 }
 
 void CScanLoop::StopScan() {
+    m_startWhenConnected = false;
     m_timer.stop();
     m_inFlight.reset();
     m_holding = false;

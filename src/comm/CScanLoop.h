@@ -133,6 +133,7 @@ private:
     bool m_exceptionChecked = false;  // its first five bytes were looked at for an exception reply
     bool m_earlyTick = false;         // the timer runs the short interval up to that tick
     CModbusMaster m_crc;              // for its CRC only
+    bool m_startWhenConnected = false;  // StartScan came while the port was still connecting
     int m_lastIntervalMs = 0;
     qint64 m_lastLatencyUs = -1;
     std::deque<qint64> m_sendTimes;  // the latest sends, oldest first

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "base/Clock.h"
+#include "comm/CLinkDevice.h"
 #include "comm/SerialDeviceNames.h"
 
 namespace {
@@ -77,6 +78,7 @@ bool CSerialService::COM_OpenPort() {
                  QStringLiteral("%1: the port is already open").arg(label()));
             return false;
         }
+        if (m_linkFactory) return openLink();
         if (m_number == 0) return openBuiltIn();
         const QString device = deviceForPort(m_number);
         if (device.isEmpty()) {
@@ -111,6 +113,7 @@ void CSerialService::COM_EmptyReceiveBuffer() {
     // Drop what already sits in the device object's buffer, then what the driver still holds.
     m_device->readAll();
     if (m_port) m_port->clear(QSerialPort::Input);
+    if (m_link) m_link->discardInput();
 }
 
 void CSerialService::COM_Send(const QByteArray& frame) {
@@ -219,6 +222,59 @@ QList<CSerialService::PortInfo> CSerialService::detectPorts(const QMap<int, QStr
 QIODevice* CSerialService::builtInPort() const { return m_isBuiltIn ? m_device.data() : nullptr; }
 
 // ---------------------------------------------------------------------------------------------------
+// Link port
+
+CLinkDevice* CSerialService::linkPort() const { return m_link.data(); }
+
+bool CSerialService::isConnecting() const { return m_link && !m_broken && !m_link->isLinkReady(); }
+
+QString CSerialService::connectionLabel() const {
+    if (m_link) return m_link->label();
+    if (m_linkFactory) return m_linkLabel;
+    return portLabel(m_number);
+}
+
+bool CSerialService::openLink() {
+    CLinkDevice* link = m_linkFactory(this);
+    if (!link) {
+        fail(OpenFailureKind::Other, QString(), QStringLiteral("the network connection is not set up"));
+        return false;
+    }
+    const QString label = link->label();
+    // Starts connecting; a failure to connect comes later, as a lost port.
+    if (!link->open(QIODevice::ReadWrite)) {
+        fail(OpenFailureKind::Other, QString(), QStringLiteral("%1: %2").arg(label, link->errorString()));
+        delete link;
+        return false;
+    }
+    connect(link, &QIODevice::readyRead, this, &CSerialService::noteArrival);
+    connect(link, &CLinkDevice::linkReady, this, [this] {
+        m_linkReady = true;
+        emit portConnected();
+    });
+    connect(link, &CLinkDevice::linkFailed, this,
+            [this](CLinkDevice::FailureKind, const QString& message) { onLinkFailed(message); });
+    m_link = link;
+    m_device = link;
+    m_broken = false;
+    m_linkReady = false;
+    ++m_session;
+    qCInfo(lcSerial) << "connecting to" << label;
+    return true;
+}
+
+void CSerialService::onLinkFailed(const QString& message) {
+    if (m_broken || !m_link) return;
+    // As a serial port that fails: closed from the event loop, COM_IsOpen False at once.
+    m_broken = true;
+    m_lostReason = message;
+    m_lostBeforeConnected = !m_linkReady;
+    qCInfo(lcSerial) << "link lost:" << message;
+    const quint64 session = m_session;
+    QTimer::singleShot(0, this, [this, session] { onPortLost(session); });
+}
+
+// ---------------------------------------------------------------------------------------------------
 // Internals
 
 bool CSerialService::openBuiltIn() {
@@ -317,6 +373,7 @@ void CSerialService::onPortError(QSerialPort::SerialPortError error) {
     // Do not close the port inside its own signal: mark it, close it from the event loop. Until then
     // COM_IsOpen is already False, so the manager stops sending to it.
     m_broken = true;
+    m_lostBeforeConnected = false;
     // A hung-up line reads end-of-file, which the driver layer reports with whatever errno was left
     // over; its text is kept only as a detail.
     m_lostReason = QStringLiteral("%1: the device stopped working or was removed (%2)")
@@ -343,6 +400,7 @@ void CSerialService::releaseDevice() {
     if (QIODevice* device = m_device.data()) {
         m_device = nullptr;
         m_port = nullptr;
+        m_link = nullptr;
         m_isBuiltIn = false;
         device->disconnect(this);
         device->close();

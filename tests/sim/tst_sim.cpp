@@ -1,6 +1,6 @@
 // Tests of the simulated M852: slave framing against hand-computed frames, the register image and its
 // commands, fault injection, the in-process port's byte timing and the m852-sim program on a
-// pseudo-terminal.
+// pseudo-terminal and on TCP (RTU over TCP and Modbus TCP).
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,6 +60,8 @@ private slots:
     void simulatedPortTiming();
     void simulatedPortClearAndDestroy();
     void ptyProgram();
+    void tcpProgram_data();
+    void tcpProgram();
 };
 
 void TestSim::crc_data() {
@@ -459,6 +462,102 @@ void TestSim::ptyProgram() {
     QCOMPARE(second.value(QStringLiteral("values")).toArray().first().toInt(), 2080);
     QCOMPARE(second.value(QStringLiteral("answer")).toString(), QStringLiteral("ok"));
     QVERIFY(!QFileInfo::exists(link));
+#endif
+}
+
+void TestSim::tcpProgram_data() {
+    QTest::addColumn<bool>("mbap");
+    QTest::newRow("RTU over TCP") << false;
+    QTest::newRow("Modbus TCP") << true;
+}
+
+// The program on a TCP port: a read and a write in the chosen framing, the request log, a reply with
+// a CRC fault (MBAP: another transaction id), and a second client after the first was dropped.
+void TestSim::tcpProgram() {
+#ifndef M852_SIM_PROGRAM
+    QSKIP("m852-sim needs POSIX");
+#else
+    QFETCH(bool, mbap);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString log = dir.filePath(QStringLiteral("requests.jsonl"));
+    sim::SimProcess proc(QStringLiteral(M852_SIM_PROGRAM));
+    QStringList args{QStringLiteral("--tcp"),       QStringLiteral("0"),
+                     QStringLiteral("--log"),       log,
+                     QStringLiteral("--no-pacing"), QStringLiteral("--latency"),
+                     QStringLiteral("0"),           QStringLiteral("--set"),
+                     QStringLiteral("30=600")};
+    if (mbap) args << QStringLiteral("--mbap");
+    QVERIFY2(proc.start(args), qPrintable(proc.errorString()));
+    QVERIFY(proc.devicePath().startsWith(QStringLiteral("127.0.0.1:")));
+    QVERIFY(proc.tcpPort() != 0);
+
+    QTcpSocket socket;
+    auto connectTo = [&] {
+        socket.connectToHost(QHostAddress::LocalHost, proc.tcpPort());
+        return socket.waitForConnected(5000);
+    };
+    QVERIFY(connectTo());
+    // RTU frame -> the framing on the wire; with MBAP, transaction `tid`.
+    auto wire = [&](const QByteArray& rtu, quint16 tid) {
+        if (!mbap) return rtu;
+        const QByteArray pdu = rtu.mid(1, rtu.size() - 3);
+        QByteArray out;
+        out.append(char(tid >> 8)).append(char(tid & 0xFF)).append('\0').append('\0');
+        out.append(char((pdu.size() + 1) >> 8)).append(char((pdu.size() + 1) & 0xFF));
+        out.append(rtu.at(0)).append(pdu);
+        return out;
+    };
+    auto exchange = [&](const QByteArray& request, qsizetype replySize) {
+        socket.write(request);
+        QByteArray got;
+        QElapsedTimer t;
+        t.start();
+        while (got.size() < replySize && t.elapsed() < 5000) {
+            if (socket.waitForReadyRead(100)) got += socket.readAll();
+        }
+        return got;
+    };
+
+    const QByteArray read = SlaveEngine::withCrc(hex("01 03 00 1D 00 01"));
+    const QByteArray readReply = SlaveEngine::withCrc(hex("01 03 02 02 58"));  // --set 30=600
+    QCOMPARE(exchange(wire(read, 0x1234), wire(readReply, 0).size()), wire(readReply, 0x1234));
+    const QByteArray write = SlaveEngine::withCrc(hex("01 06 00 17 08 20"));
+    QCOMPARE(exchange(wire(write, 0xFFFF), wire(write, 0).size()), wire(write, 0xFFFF));
+    QCOMPARE(proc.registers(24), (QList<quint16>{2080}));
+
+    // The first client goes; a second one is served as the first was.
+    QVERIFY(proc.dropClients());
+    QVERIFY(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(5000));
+    QVERIFY(connectTo());
+    QCOMPARE(exchange(wire(read, 7), wire(readReply, 0).size()), wire(readReply, 7));
+    socket.disconnectFromHost();
+    QCOMPARE(proc.stop(), 0);
+
+    QFile logFile(log);
+    QVERIFY(logFile.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = logFile.readAll().trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    const QJsonObject second = QJsonDocument::fromJson(lines.at(1)).object();
+    QCOMPARE(second.value(QStringLiteral("function")).toInt(), 6);
+    QCOMPARE(second.value(QStringLiteral("values")).toArray().first().toInt(), 2080);
+    QCOMPARE(second.value(QStringLiteral("client")).toInt(), 1);
+    QCOMPARE(QJsonDocument::fromJson(lines.at(2)).object().value(QStringLiteral("client")).toInt(), 2);
+    if (mbap) QCOMPARE(second.value(QStringLiteral("transaction")).toInt(), 0xFFFF);
+
+    // A CRC fault on every reply: RTU over TCP passes the bad CRC, Modbus TCP answers with another
+    // transaction id.
+    QVERIFY2(proc.start(args + QStringList{QStringLiteral("--crc"), QStringLiteral("1")}),
+             qPrintable(proc.errorString()));
+    QVERIFY(connectTo());
+    const QByteArray faulty = exchange(wire(read, 0x0042), wire(readReply, 0).size());
+    if (mbap) {
+        QCOMPARE(faulty, wire(readReply, 0x0043));
+    } else {
+        QCOMPARE(faulty.size(), readReply.size());
+        QVERIFY(!crcOk(faulty));
+    }
+    QCOMPARE(proc.stop(), 0);
 #endif
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "CliConnect.h"
 #include "CliOptions.h"
 #include "CliTrace.h"
 #include "comm/CMsgManager.h"
@@ -34,13 +35,6 @@ constexpr int kUsageOrFile = 2;
 constexpr int kPortFailure = 3;
 constexpr int kNoReplyCompare = 4;
 
-// Global options that take a value in the next argument (unless written --name=VALUE).
-bool takesValue(const QString& arg) {
-    static const QStringList names{QStringLiteral("--port"), QStringLiteral("--device"),
-                                   QStringLiteral("--scan-rate"), QStringLiteral("--tries")};
-    return names.contains(arg);
-}
-
 struct Command {
     CliOptions options;  // the port options
     QString name;
@@ -54,7 +48,7 @@ std::optional<int> commandIndex(const QStringList& args) {
         const QString& arg = args.at(i);
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h") || arg == QLatin1String("--version"))
             return std::nullopt;
-        if (takesValue(arg)) {
+        if (CliOptions::takesValue(arg)) {
             ++i;
             continue;
         }
@@ -65,13 +59,6 @@ std::optional<int> commandIndex(const QStringList& args) {
     return std::nullopt;
 }
 
-// The number a --device path lives under, as for read and write: its conventional number when it has
-// one, else the last number.
-int numberForDevice(const QString& path) {
-    const int n = SerialDeviceNames::conventionalNumber(path);
-    return n >= 1 ? n : CSerialService::maxPortNumber();
-}
-
 // The engine for one command: scan loop, message manager and setup-save object, on the port the
 // options name.
 class SetupLink : public QObject {
@@ -79,7 +66,7 @@ public:
     SetupLink(const CliOptions& options, QTextStream& err)
         : m_options(options), m_err(err), m_setup(&m_manager) {
         m_manager.setScanHost(&m_loop);
-        CliTrace::attach(m_manager);
+        CliTrace::attach(m_manager, m_loop.serial());
         m_loop.setManager(&m_manager);
         m_loop.setReadScanRate(static_cast<qint16>(options.scanRateMs));
         m_loop.setWriteScanRate(static_cast<qint16>(options.scanRateMs));
@@ -87,30 +74,18 @@ public:
         m_setup.setRounds(options.tries);
 
         CSerialService& serial = m_loop.serial();
-        serial.setBuiltInPortFactory(sim::BuiltInController().portFactory());
-        serial.COM_Initialize();
-        if (!options.device.isEmpty()) {
-            const int number = numberForDevice(options.device);
-            const QString path = SerialDeviceNames::conventionalNumber(options.device) == number
-                                     ? SerialDeviceNames::conventionalDevice(number)
-                                     : options.device;
-            serial.setPortOverrides({{number, path}});
-            serial.setCOM_Number(static_cast<qint16>(number));
-            serial.setPortName(path);
-        } else {
-            serial.setCOM_Number(static_cast<qint16>(options.port));
-        }
-
-        if (serial.COM_Number() == 0)
+        options.configure(serial);
+        if (options.usesSimulator())
             m_err << "field-console-cli: port 0: using the built-in simulated controller, not a real device\n"
                   << Qt::flush;
         m_setup.Restore().setTries(options.tries);
         connect(&m_loop, &CScanLoop::ticked, &m_setup, &C_M852_SetupSave::OnScanTick);
         connect(&serial, &CSerialService::portLost, this, [this](const QString& reason) {
-            m_err << "field-console-cli: the port was lost: " << reason << '\n' << Qt::flush;
-            m_setup.StopSave(QStringLiteral("the port was lost: ") + reason);
+            const CliConnect::Loss loss = CliConnect::lossOf(m_loop, reason);
+            m_err << "field-console-cli: " << loss.message << '\n' << Qt::flush;
+            m_setup.StopSave(loss.message);
             // A restore has ended with the link (its blocks are told) and reports itself.
-            if (!m_restoring) m_events.exit(kNoReply);
+            if (!m_restoring) m_events.exit(loss.exitCode == 3 ? kPortFailure : kNoReply);
         });
     }
 
@@ -181,8 +156,9 @@ private:
             return kPortFailure;
         }
         start();
-        // The first request goes out now; the timer takes over from there.
-        QTimer::singleShot(0, this, [this] { m_loop.tick(); });
+        // The first request goes out now (over the network: once connected); the timer takes over.
+        CliConnect::whenConnected(m_loop, this,
+                                  [this] { QTimer::singleShot(0, this, [this] { m_loop.tick(); }); });
         m_exitCode = m_events.exec();
         m_manager.Disconnect();
         return std::nullopt;

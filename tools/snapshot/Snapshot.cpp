@@ -30,6 +30,8 @@
 #include "groups/CSetupDialog.h"
 #include "groups/DisplayWindowFactory.h"
 #include "groups/InputValidation.h"
+#include "net/NetworkTarget.h"
+#include "net/TcpLinkDevice.h"
 
 namespace {
 
@@ -150,6 +152,20 @@ bool ParseSnapshotOptions(const QStringList& args, SnapshotOptions& o, QString& 
             }
         } else if (a == "--device") {
             if (!value(o.device)) return false;
+        } else if (a == "--tcp") {
+            if (!value(o.tcp)) return false;
+            QString why;
+            if (!NetworkTarget::parse(o.tcp, &why)) {
+                error = "--tcp wants HOST:PORT: " + why;
+                return false;
+            }
+        } else if (a == "--mbap") {
+            o.mbap = true;
+        } else if (a == "--unit") {
+            if (!value(v) || !toInt(v, o.unit) || o.unit < 0 || o.unit > 255) {
+                error = error.isEmpty() ? "--unit must be 0..255" : error;
+                return false;
+            }
         } else if (a == "--out") {
             if (!value(o.outDir)) return false;
         } else if (a == "--cycles") {
@@ -214,8 +230,10 @@ bool ParseSnapshotOptions(const QStringList& args, SnapshotOptions& o, QString& 
     }
     if (o.role == 0)
         error = "--role is required";
-    else if ((o.port >= 0) == !o.device.isEmpty())
-        error = "give either --port N or --device PATH";
+    else if (int(o.port >= 0) + int(!o.device.isEmpty()) + int(!o.tcp.isEmpty()) != 1)
+        error = "give one of --port N, --device PATH and --tcp HOST:PORT";
+    else if ((o.mbap || o.unit >= 0) && o.tcp.isEmpty())
+        error = "--mbap and --unit go with --tcp";
     else if (o.outDir.isEmpty())
         error = "--out is required";
     else if (!o.steps.isEmpty() && o.windows.size() != 1)
@@ -253,7 +271,12 @@ int RunSnapshot(const SnapshotOptions& o) {
     try {
         main.setReadScanRate(qint16(o.scanRate));
         main.setWriteScanRate(qint16(o.scanRate));
-        if (o.device.isEmpty()) {
+        if (!o.tcp.isEmpty()) {
+            NetworkTarget target = *NetworkTarget::parse(o.tcp);
+            target.framing = o.mbap ? NetworkTarget::Framing::ModbusTcp : NetworkTarget::Framing::RtuOverTcp;
+            target.unitId = o.mbap ? o.unit : -1;
+            TcpLinkDevice::apply(main.scanLoop()->serial(), target);
+        } else if (o.device.isEmpty()) {
             main.setCOM_Number(qint16(o.port));
         } else {
             main.scanLoop()->serial().setPortOverrides({{1, o.device}});
@@ -266,6 +289,17 @@ int RunSnapshot(const SnapshotOptions& o) {
     if (!main.ConnectLink()) {
         const QString why = main.scanLoop()->serial().lastOpenFailure().message;
         fail("cannot connect: " + (why.isEmpty() ? QStringLiteral("the port did not open") : why));
+        return 3;
+    }
+    // Over the network: the connection is made in the background.
+    CSerialService& serial = main.scanLoop()->serial();
+    QString lostReason;
+    QObject::connect(&serial, &CSerialService::portLost, &main,
+                     [&lostReason](const QString& r) { lostReason = r; });
+    const bool settled = waitFor(
+        [&] { return !serial.isConnecting() && (serial.COM_IsOpen() || !lostReason.isEmpty()); }, 15000);
+    if (!settled || !serial.COM_IsOpen()) {
+        fail("cannot connect: " + (lostReason.isEmpty() ? QStringLiteral("no connection") : lostReason));
         return 3;
     }
 

@@ -11,6 +11,9 @@ struct SnapshotOptions {
     int role = 0;
     int port = -1;   // port number, or -1 when a device path is given
     QString device;  // device path (a pseudo-terminal, a serial device)
+    QString tcp;     // --tcp HOST:PORT: over the network instead (with --mbap: Modbus TCP)
+    bool mbap = false;
+    int unit = -1;
     QString outDir;
     int cycles = 2;            // complete poll cycles before the pictures are taken
     int scanRate = 50;         // read and write scan rate, milliseconds

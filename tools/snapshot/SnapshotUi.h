@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <cstdio>
 
 #include "base/UiServices.h"
 

@@ -1,5 +1,5 @@
-// fc-snapshot --role R (--port N | --device PATH) --out DIR [--cycles K] [--scan-rate MS] [--accept]
-//             [WINID...]
+// fc-snapshot --role R (--port N | --device PATH | --tcp HOST:PORT [--mbap] [--unit N]) --out DIR
+//             [--cycles K] [--scan-rate MS] [--accept] [WINID...]
 //
 // Starts the user interface offscreen as a user of role R, connects, opens the display windows of
 // the given types (all this build has when none are given), lets K complete poll cycles run, then
@@ -29,7 +29,9 @@ int main(int argc, char** argv) {
     QString error;
     if (!ParseSnapshotOptions(app.arguments().mid(1), options, error)) {
         std::fprintf(stderr,
-                     "fc-snapshot: %s\nusage: fc-snapshot --role R (--port N | --device PATH) --out DIR "
+                     "fc-snapshot: %s\nusage: fc-snapshot --role R (--port N | --device PATH | --tcp "
+                     "HOST:PORT [--mbap] "
+                     "[--unit N])\n       --out DIR "
                      "[--cycles K] [--scan-rate MS] [--accept] [--link-monitor] [--answer yes|no]\n"
                      "       [--type NAME=TEXT] [--click NAME] [--step NAME=+N|-N] [--choose NAME=TEXT]... "
                      "[WINID...]\n",

@@ -5,6 +5,7 @@
 #include "app/ConnectionStatus.h"
 #include "app/RefreshStatus.h"
 #include "app/clsApplication.h"
+#include "comm/CLinkDevice.h"
 #include "comm/CMsgManager.h"
 #include "comm/CScanLoop.h"
 #include "comm/LinkWatch.h"
@@ -29,6 +30,8 @@ LinkCommands::LinkCommands(CScanLoop& loop, ConnectionStatus& connection, Refres
                            QWidget& owner)
     : m_loop(loop), m_connection(connection), m_refresh(refresh), m_owner(owner) {
     connect(&m_loop.serial(), &CSerialService::portLost, this, &LinkCommands::PortLost);
+    connect(&m_loop.serial(), &CSerialService::portConnected, this,
+            [this] { m_connection.showConnected(m_loop.serial().connectionLabel()); });
 }
 
 bool LinkCommands::Connect() {
@@ -42,7 +45,10 @@ bool LinkCommands::Connect() {
             watch->setLinkUp(true);
             watch->resetQuality();
         }
-        m_connection.showConnected(m_loop.serial().COM_Number());
+        if (m_loop.serial().isConnecting())
+            m_connection.showConnecting(m_loop.serial().connectionLabel());
+        else
+            m_connection.showConnected(m_loop.serial().connectionLabel());
         return true;
     }
     m_connection.showOpenFailure(m_loop.serial().lastOpenFailure());
@@ -62,7 +68,12 @@ bool LinkCommands::Disconnect() {
 
 void LinkCommands::PortLost(const QString& reason) {
     if (LinkWatch* watch = linkWatch()) watch->setLinkUp(false);
-    m_connection.showLinkLost(reason);
+    // A network connection that never stood is a failed Connect, told as such; the rest is the same
+    // as for any lost port.
+    if (m_loop.serial().lostBeforeConnected())
+        m_connection.showConnectFailed(reason);
+    else
+        m_connection.showLinkLost(reason);
     m_refresh.update();
     emit scanEnded(QStringLiteral("The connection was lost: ") + reason);
 }
@@ -70,6 +81,9 @@ void LinkCommands::PortLost(const QString& reason) {
 void LinkCommands::ShowMonitor(const QMdiArea& area) {
     if (!m_monitor) {
         m_monitor = new frmLinkMonitor(manager(), &m_owner);
+        m_monitor->exchanges().setLinkSource([loop = QPointer<CScanLoop>(&m_loop)]() -> const CLinkDevice* {
+            return loop ? loop->serial().linkPort() : nullptr;
+        });
         m_monitor->moveBeside(m_owner, area);
     }
     m_monitor->show();
