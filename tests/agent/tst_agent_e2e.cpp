@@ -1,9 +1,11 @@
 // field-console-agent end to end: simulated controllers (m852-sim on pseudo-terminals), the agent
 // process, and the real engines it feeds: a Prometheus server scraping it and a mosquitto broker.
 
+#include <QTcpSocket>
 #include <QtTest>
 
 #include "AgentTestProcesses.h"
+#include "ModbusTestFrames.h"
 #include "sim/SimProcess.h"
 
 using namespace agenttest;
@@ -60,6 +62,7 @@ private slots:
     void prometheusScrapesThreeControllers();
     void mqttEventsRetainedStatusAndLastWill();
     void badConfigurationDoesNotStart();
+    void simulatorServesManyControllers();
 
 private:
     QTemporaryDir m_dir;
@@ -250,6 +253,59 @@ void TestAgentE2E::badConfigurationDoesNotStart() {
     QVERIFY2(out.contains(f.fileName().toUtf8() + ":6: scan_rate wants milliseconds"), out.constData());
     QVERIFY2(out.contains("not started"), out.constData());
     QVERIFY(!out.contains("metrics on"));
+}
+
+// m852-sim --tcp 0 --count 3: three controllers on consecutive ports, each with its own registers,
+// history and request log, addressed by "@K" on the control channel.
+void TestAgentE2E::simulatorServesManyControllers() {
+    const QString dir = m_dir.path() + QStringLiteral("/many");
+    QVERIFY(QDir().mkpath(dir));
+    Helper sim;
+    sim.process().setProcessChannelMode(QProcess::SeparateChannels);
+    QVERIFY(sim.start(QStringLiteral(M852_SIM_PROGRAM),
+                      {QStringLiteral("--stdin-control"), QStringLiteral("--tcp"), QStringLiteral("0"),
+                       QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--no-pacing"),
+                       QStringLiteral("--log"), dir + QStringLiteral("/requests.jsonl")}));
+    const auto endpoint = sim.waitForLine(":");
+    QVERIFY(endpoint);
+    const quint16 first = quint16(endpoint->mid(endpoint->lastIndexOf(':') + 1).toUInt());
+    QVERIFY(first > 0);
+    auto command = [&sim](const QByteArray& line) {
+        sim.process().write(line + '\n');
+        return sim.waitForLine("", 5000).value_or(QByteArray());
+    };
+    QCOMPARE(command("@1 set 2=1234"), QByteArray("ok"));
+    QCOMPARE(command("@2 set 1350=8"), QByteArray("ok"));  // a test started on controller 2 only
+    QCOMPARE(command("@3 get 2"), QByteArray("error no such controller"));
+
+    // Register 2 and the newest event's code (register 152) from each port, over RTU.
+    QList<int> voltage;
+    QList<int> newestCode;
+    for (int k = 0; k < 3; ++k) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(first + k));
+        QVERIFY2(socket.waitForConnected(5000), qPrintable(socket.errorString()));
+        for (int reg : {2, 152}) {
+            QByteArray request;
+            request.append('\x01')
+                .append('\x03')
+                .append(char(0))
+                .append(char(reg - 1))
+                .append(char(0))
+                .append('\x01');
+            socket.write(testframes::withCrc(request));
+            QByteArray reply;
+            while (reply.size() < 7 && socket.waitForReadyRead(5000)) reply += socket.readAll();
+            QCOMPARE(reply.size(), 7);
+            const int value = (quint8(reply.at(3)) << 8) | quint8(reply.at(4));
+            (reg == 2 ? voltage : newestCode) << value;
+        }
+    }
+    QCOMPARE(voltage, (QList<int>{2771, 1234, 2771}));
+    QCOMPARE(newestCode.at(2), 225);  // "Modbus System Test"
+    QVERIFY(newestCode.at(0) != 225 && newestCode.at(0) == newestCode.at(1));
+    QCOMPARE(sim.stop(), 0);
+    for (int k = 0; k < 3; ++k) QCOMPARE(logLines(QStringLiteral("%1/requests.jsonl.%2").arg(dir).arg(k)), 2);
 }
 
 QTEST_GUILESS_MAIN(TestAgentE2E)
