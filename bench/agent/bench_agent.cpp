@@ -27,6 +27,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -171,6 +172,13 @@ int main(int argc, char** argv) {
         sims.push_back(std::move(s));
     }
 
+    // The companion gets a controller of its own: two masters on one line would spoil each other's replies.
+    sim::SimProcess cliSim(QStringLiteral(M852_SIM_PROGRAM));
+    if (!cliSim.start()) {
+        out << "cannot start m852-sim: " << cliSim.errorString() << '\n';
+        return 1;
+    }
+
     QNetworkAccessManager nam;
     // --- One controller: the agent's base memory -----------------------------------------------
     qint64 rssOne = 0;
@@ -242,7 +250,7 @@ int main(int argc, char** argv) {
         ::getrusage(RUSAGE_CHILDREN, &before);
         QProcess cli;
         cli.start(QStringLiteral(FIELD_CONSOLE_CLI),
-                  {QStringLiteral("--device"), devices.last(), QStringLiteral("--scan-rate"),
+                  {QStringLiteral("--device"), cliSim.devicePath(), QStringLiteral("--scan-rate"),
                    QStringLiteral("auto"), QStringLiteral("read"), QString::number(b.start),
                    QString::number(b.count), QStringLiteral("--repeat"), QString::number(cliRepeat)});
         cli.waitForFinished(600000);
@@ -256,6 +264,25 @@ int main(int argc, char** argv) {
         cliPolls += m.hasMatch() ? m.captured(1).toDouble() : 0;
     }
     const double cliPerPollUs = cliPolls > 0 ? cliCpu / cliPolls * 1e6 : -1;
+    // The companion's start-up and end alone: one read of the smallest block, --runs times.
+    std::vector<double> startUp;
+    for (int r = 0; r < runs; ++r) {
+        rusage before{};
+        ::getrusage(RUSAGE_CHILDREN, &before);
+        QProcess cli;
+        cli.start(
+            QStringLiteral(FIELD_CONSOLE_CLI),
+            {QStringLiteral("--device"), cliSim.devicePath(), QStringLiteral("--scan-rate"),
+             QStringLiteral("auto"), QStringLiteral("read"), QStringLiteral("650"), QStringLiteral("3")});
+        cli.waitForFinished(60000);
+        rusage after{};
+        ::getrusage(RUSAGE_CHILDREN, &after);
+        auto secs = [](const timeval& tv) { return double(tv.tv_sec) + double(tv.tv_usec) / 1e6; };
+        startUp.push_back(secs(after.ru_utime) - secs(before.ru_utime) + secs(after.ru_stime) -
+                          secs(before.ru_stime));
+    }
+    const double startUpS = bench::stats(startUp).median;
+    const double cliSteadyUs = cliPolls > 4 ? (cliCpu - 4 * startUpS) / (cliPolls - 4) * 1e6 : -1;
 
     const auto cpu = bench::stats(perPollUs);
     const auto rate = bench::stats(pollRates);
@@ -264,10 +291,15 @@ int main(int argc, char** argv) {
         << seconds << " s:\n"
         << "  polls per second  p10 " << rate.p10 << "  median " << rate.median << "  p90 " << rate.p90
         << '\n'
-        << "  CPU per poll (us) p10 " << cpu.p10 << "  median " << cpu.median << "  p90 " << cpu.p90 << '\n'
+        << "  CPU per poll (us) p10 " << cpu.p10 << "  median " << cpu.median << "  p90 " << cpu.p90
+        << "  (min " << *std::min_element(perPollUs.begin(), perPollUs.end()) << ", max "
+        << *std::max_element(perPollUs.begin(), perPollUs.end()) << ")\n"
         << "field-console-cli, 4 blocks x " << cliRepeat << " polls (start-up included): CPU per poll "
         << cliPerPollUs << " us\n"
-        << "  agent / cli: " << (cliPerPollUs > 0 ? cpu.median / cliPerPollUs : 0) << " (goal <= 1.5)\n"
+        << "  without its start-up (" << startUpS * 1e3 << " ms CPU, median of " << runs
+        << "): " << cliSteadyUs << " us per poll\n"
+        << "  agent / cli: " << (cliPerPollUs > 0 ? cpu.median / cliPerPollUs : 0) << " with start-up, "
+        << (cliSteadyUs > 0 ? cpu.median / cliSteadyUs : 0) << " without (goal <= 1.5)\n"
         << "resident memory: 1 controller " << rssOne << " KiB, " << controllers << " controllers " << rssAll
         << " KiB: " << double(rssAll - rssOne) / double(controllers - 1) << " KiB per controller\n"
         << "/metrics with " << controllers << " controllers (" << bodySize << " bytes), 200 requests: p10 "

@@ -108,7 +108,8 @@ void MqttPublisher::onConnected(int rc) {
     publish(agentStatusTopic(), kOnline, true);
     // A retained status may have changed while away; send every one as it is now.
     m_statusSent.clear();
-    for (auto it = m_status.cbegin(); it != m_status.cend(); ++it) publishStatus(it.key(), it.value());
+    const QHash<QString, QByteArray> statuses = m_status;  // publishStatus writes m_status
+    for (auto it = statuses.cbegin(); it != statuses.cend(); ++it) publishStatus(it.key(), it.value());
     if (m_droppedEvents) {
         emit logMessage(QStringLiteral("MQTT: %1 events were dropped while the broker was away (queue full)")
                             .arg(m_droppedEvents));

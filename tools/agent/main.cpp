@@ -2,7 +2,7 @@
 //
 //   field-console-agent --config FILE [--check]
 //
-// Runs until SIGTERM or SIGINT. Exit status: 0 after a signal (or a good --check), 2 usage or
+// Runs until SIGTERM, SIGINT or SIGHUP. Exit status: 0 after a signal (or a good --check), 2 usage or
 // configuration error (each fault on standard error with its line), 3 the metrics address cannot be
 // bound or the MQTT client cannot be made.
 
