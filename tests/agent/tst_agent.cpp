@@ -4,6 +4,10 @@
 
 #include "AgentConfig.h"
 #include "EventTracker.h"
+#include "ReadOnlyScanLoop.h"
+#include "comm/CMsgManager.h"
+#include "sim/BuiltInController.h"
+#include "sim/M852Image.h"
 
 Q_DECLARE_METATYPE(EventTracker::Head)
 
@@ -16,6 +20,7 @@ private slots:
     void events_data();
     void events();
     void eventTextAndTime();
+    void scanLoopRefusesWrites();
 };
 
 void TestAgent::config_good() {
@@ -209,6 +214,44 @@ void TestAgent::eventTextAndTime() {
     QCOMPARE(u.newEvents.at(1).when(), QDateTime(QDate(2026, 12, 13), QTime(10, 0)));
     QVERIFY(t.newest());
     QCOMPARE(t.newest()->code, qint16(2));
+}
+
+// Whatever gets queued, the agent's scan loop hands only reads to the port: a write packet (as a data
+// group's setup or command would queue) is dropped before the line, and the reads around it go on.
+void TestAgent::scanLoopRefusesWrites() {
+    sim::BuiltInController controller;
+    const quint16 before = controller.image()->valueOr(24);
+    ReadOnlyScanLoop loop;
+    CMsgManager manager;
+    manager.setScanHost(&loop);
+    loop.setManager(&manager);
+    loop.setReadScanRate(50);
+    loop.setWriteScanRate(50);
+    loop.serial().setBuiltInPortFactory(controller.portFactory());
+    loop.serial().COM_Initialize();
+    loop.serial().setCOM_Number(0);
+
+    auto packet = [](qint32 function, qint16 start, bool persistent) {
+        auto p = std::make_shared<CMsgPacketNode>();
+        p->setWinID(1);
+        p->setMsgType(function);
+        p->setStartingReg(start);
+        p->setNumReg(1);
+        p->setPersistent(persistent);
+        p->setData(0, 1234);
+        return p;
+    };
+    manager.AddMsgPacket(packet(6, 24, false));
+    manager.AddMsgPacket(packet(16, 24, false));
+    manager.AddMsgPacket(packet(3, 24, true));
+    QSignalSpy replies(&manager, &CMsgManager::MessageReady);
+    QVERIFY(manager.Connect());
+    QTRY_VERIFY_WITH_TIMEOUT(replies.size() >= 2, 5000);
+    manager.Disconnect();
+    QCOMPARE(loop.refusedFrames(), quint64(2));
+    QCOMPARE(manager.GetWaitingData().MsgType(), 3);
+    QCOMPARE(quint16(manager.GetWaitingData().Data(0)), before);
+    QCOMPARE(controller.image()->valueOr(24), before);
 }
 
 QTEST_GUILESS_MAIN(TestAgent)
