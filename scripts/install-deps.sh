@@ -9,6 +9,8 @@ packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-qpa-plugins 
 # files need Qt WebSockets' too, which its Debian package does not pull in.
 packages+=(qt6-httpserver-dev qt6-websockets-dev libmosquitto-dev mosquitto mosquitto-clients prometheus)
 if [ "${FC_WITH_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
+# The benchmarks that compare the program with a generic Modbus master (bench_nettcp: mbpoll).
+if [ "${FC_WITH_BENCH:-0}" = 1 ]; then packages+=(mbpoll); fi
 # The package checks (scripts/package.sh): dpkg-shlibdeps, lintian, the desktop entry and AppStream
 # validators, strace to see which icon files the installed program opens.
 if [ "${FC_WITH_PACKAGE:-0}" = 1 ]; then

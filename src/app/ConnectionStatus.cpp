@@ -29,6 +29,7 @@ ConnectionStatus::ConnectionStatus(QMainWindow& window)
     m_indicatorText->setObjectName(QStringLiteral("lblConnection"));
     m_indicatorText->setMinimumWidth(
         m_indicatorText->fontMetrics().horizontalAdvance(QStringLiteral("Connected - COM255  ")));
+    m_indicatorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_hint = new QLabel(bar);
     m_hint->setObjectName(QStringLiteral("lblLinkHint"));
     m_hint->setContentsMargins(0, 0, m_hint->fontMetrics().horizontalAdvance(QStringLiteral("xx")), 0);
@@ -61,6 +62,39 @@ void ConnectionStatus::showConnected(qint16 number) {
     m_window.statusBar()->clearMessage();
     m_connected = true;
     showQuality();
+}
+
+void ConnectionStatus::showConnected(const QString& label) {
+    // "Connected - COM" + number for a serial port, as always; "Connected - " + the network address.
+    static const QString kCom = QStringLiteral("COM");
+    if (label.startsWith(kCom)) {
+        bool ok = false;
+        const int number = label.mid(kCom.size()).toInt(&ok);
+        if (ok) {
+            showConnected(qint16(number));
+            return;
+        }
+    }
+    m_tray->setIcon(m_connectedIcon);
+    m_tray->setTooltip(QStringLiteral("Connected - ") + label);
+    m_tray->Modify();
+    m_window.statusBar()->clearMessage();
+    m_connected = true;
+    showQuality();
+}
+
+void ConnectionStatus::showConnecting(const QString& label) {
+    m_connected = false;
+    showQuality();
+    m_tray->setIcon(m_disconnectedIcon);
+    m_tray->setTooltip(QStringLiteral("Connecting - %1...").arg(label));
+    m_tray->Modify();
+    m_window.statusBar()->clearMessage();
+}
+
+void ConnectionStatus::showConnectFailed(const QString& reason) {
+    showDisconnected();
+    m_window.statusBar()->showMessage(QStringLiteral("Not connected: ") + reason, kFailureShownMs);
 }
 
 void ConnectionStatus::showDisconnected() {

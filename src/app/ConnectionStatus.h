@@ -26,6 +26,12 @@ public:
     void Add();
     // The link is up on port `number`.
     void showConnected(qint16 number);
+    // The link is up on the port called `label` ("COM3", "192.0.2.10:4001 (RTU over TCP)").
+    void showConnected(const QString& label);
+    // Connect was given; the network connection to `label` is being made.
+    void showConnecting(const QString& label);
+    // A network connection could not be made (host not found, refused, timed out).
+    void showConnectFailed(const QString& reason);
     // The link is down (Disconnect).
     void showDisconnected();
     // Connect failed: nothing changes but the status bar, which tells why.

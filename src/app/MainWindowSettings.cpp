@@ -25,6 +25,16 @@ std::optional<qint16> readInt16(clsQTR_Registry& registry, const QString& name) 
     return qint16(*value);
 }
 
+// A REG_SZ value, or empty text when it is missing or unreadable.
+QString readString(clsQTR_Registry& registry, const QString& name) {
+    try {
+        return registry.Value(name, clsQTR_Registry::REG_SZ).toString();
+    } catch (const ComponentError& e) {
+        if (e.number() != clsQTR_Registry::kErrValueRead) throw;
+        return {};
+    }
+}
+
 qint16 readRate(clsQTR_Registry& registry, const QString& name) {
     const auto value = readInt16(registry, name);
     // The scan timer needs at least 1 ms; 0 or less can only come from a hand-edited store.
@@ -72,6 +82,12 @@ MainWindowSettings MainWindowSettings::Load(clsQTR_Registry& registry, const QSt
         s.readScanRate = readRate(registry, QStringLiteral("LastReadScanRate"));
         s.writeScanRate = readRate(registry, QStringLiteral("LastWriteScanRate"));
         s.automaticScanRate = readDword(registry, QStringLiteral("AutoScanRate")).value_or(0) == 1;
+        s.useNetwork = readString(registry, QStringLiteral("Connection")) == QStringLiteral("network");
+        s.netAddress = readString(registry, QStringLiteral("NetAddress"));
+        const QString framing = readString(registry, QStringLiteral("NetFraming"));
+        if (framing == QStringLiteral("rtu") || framing == QStringLiteral("mbap")) s.netFraming = framing;
+        const auto unit = readDword(registry, QStringLiteral("NetUnit"));
+        s.netUnit = unit && *unit >= 0 && *unit <= 255 ? *unit : -1;
     }
     registry.CloseKey();
 
@@ -105,6 +121,11 @@ void MainWindowSettings::Save(clsQTR_Registry& registry, const QString& base) co
     registry.setValue(QStringLiteral("LastReadScanRate"), clsQTR_Registry::REG_DWORD, readScanRate);
     registry.setValue(QStringLiteral("LastWriteScanRate"), clsQTR_Registry::REG_DWORD, writeScanRate);
     registry.setValue(QStringLiteral("AutoScanRate"), clsQTR_Registry::REG_DWORD, automaticScanRate ? 1 : 0);
+    registry.setValue(QStringLiteral("Connection"), clsQTR_Registry::REG_SZ,
+                      useNetwork ? QStringLiteral("network") : QStringLiteral("serial"));
+    registry.setValue(QStringLiteral("NetAddress"), clsQTR_Registry::REG_SZ, netAddress);
+    registry.setValue(QStringLiteral("NetFraming"), clsQTR_Registry::REG_SZ, netFraming);
+    registry.setValue(QStringLiteral("NetUnit"), clsQTR_Registry::REG_DWORD, netUnit);
     registry.CloseKey();
 
     const bool exists = portOverrides.isEmpty() ? openExistingKey(registry, base + overridesKey())

@@ -12,6 +12,10 @@ class clsQTR_Registry;
 //   <base>Start     Wnd_Left, Wnd_Top, Wnd_Width, Wnd_Height   REG_DWORD, twips
 //   <base>Settings  LastPortNum, LastReadScanRate, LastWriteScanRate, AutoScanRate   REG_DWORD
 //                   (AutoScanRate: 1 = automatic scan rate, anything else off)
+//                   Connection REG_SZ: "network" = reach the controller over the network, anything
+//                   else the serial port LastPortNum; NetAddress REG_SZ "host:port", NetFraming
+//                   REG_SZ "rtu" (RTU over TCP) or "mbap" (Modbus TCP), NetUnit REG_DWORD (the unit id
+//                   of Modbus TCP; -1 = each request's device address)
 //   <base>Settings\PortOverrides   one REG_SZ per overridden port: name = port number (decimal),
 //                                  value = the device path that number opens (e.g. a by-id link)
 //
@@ -38,6 +42,12 @@ struct MainWindowSettings {
     // The automatic scan rate; off on a first start. The fixed rates are kept for when it is off.
     bool automaticScanRate = false;
     QMap<int, QString> portOverrides;
+    // The network connection, kept beside the port number (which stays for serial). The address and
+    // framing are kept as typed; the main window checks them when it applies them.
+    bool useNetwork = false;
+    QString netAddress;
+    QString netFraming = QStringLiteral("rtu");
+    qint32 netUnit = -1;
 
     // Reads the stored values; creates the keys that are missing (AutoCreate). A value that cannot be
     // read keeps its default; other store errors (the store cannot be written) are raised.

@@ -1,6 +1,8 @@
 #include "app/frmOptions.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -8,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -17,6 +20,7 @@
 #include "base/UiServices.h"
 #include "comm/CScanLoop.h"
 #include "comm/SerialDeviceNames.h"
+#include "net/TcpLinkDevice.h"
 
 namespace {
 
@@ -53,6 +57,49 @@ frmOptions::frmOptions(CScanLoop& loop, QWidget* parent, PortDetector detect)
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(text(330, "Options"));
     setModal(true);
+
+    // The connection: the serial port below, or a network address.
+    optSerial = new QRadioButton(QStringLiteral("&Serial port"), this);
+    optSerial->setObjectName(QStringLiteral("optSerial"));
+    optNetwork =
+        new QRadioButton(QStringLiteral("&Network (serial device server or Modbus TCP gateway)"), this);
+    optNetwork->setObjectName(QStringLiteral("optNetwork"));
+    auto* connectionKind = new QButtonGroup(this);
+    connectionKind->addButton(optSerial);
+    connectionKind->addButton(optNetwork);
+    optSerial->setChecked(true);
+
+    auto* lblNetAddress = new QLabel(QStringLiteral("&Address"), this);
+    txtNetAddress = new QLineEdit(this);
+    txtNetAddress->setObjectName(QStringLiteral("txtNetAddress"));
+    txtNetAddress->setPlaceholderText(QStringLiteral("host:port"));
+    txtNetAddress->setToolTip(
+        QStringLiteral("Host name or IP address and TCP port, e.g. 192.0.2.10:4001; "
+                       "IPv6 as [fd00::5]:502"));
+    txtNetAddress->setMinimumWidth(
+        fontMetrics().horizontalAdvance(QStringLiteral("field-gateway.example:50200")));
+    lblNetAddress->setBuddy(txtNetAddress);
+    cboFraming = new QComboBox(this);
+    cboFraming->setObjectName(QStringLiteral("cboFraming"));
+    cboFraming->addItem(QStringLiteral("RTU over TCP"), int(NetworkTarget::Framing::RtuOverTcp));
+    cboFraming->addItem(QStringLiteral("Modbus TCP"), int(NetworkTarget::Framing::ModbusTcp));
+    cboFraming->setToolTip(
+        QStringLiteral("RTU over TCP: a serial device server passes the RTU frames on.\n"
+                       "Modbus TCP: a gateway (MBAP header, no CRC)."));
+    lblUnitId = new QLabel(QStringLiteral("&Unit id"), this);
+    txtUnitId = new QLineEdit(this);
+    txtUnitId->setObjectName(QStringLiteral("txtUnitId"));
+    txtUnitId->setPlaceholderText(QStringLiteral("address"));
+    txtUnitId->setToolTip(
+        QStringLiteral("Modbus TCP: the unit id every request carries (0-255).\n"
+                       "Empty: the controller's device address."));
+    lblUnitId->setBuddy(txtUnitId);
+    lblNetError = new QLabel(this);
+    lblNetError->setObjectName(QStringLiteral("lblNetError"));
+    lblNetError->setWordWrap(true);
+    lblNetError->hide();
+    connect(optNetwork, &QRadioButton::toggled, this, &frmOptions::updateConnectionRows);
+    connect(cboFraming, &QComboBox::currentIndexChanged, this, &frmOptions::updateConnectionRows);
 
     lblPortNo = new QLabel(text(331, "COM &Port"), this);
     txtPortNo = new QLineEdit(this);
@@ -122,7 +169,7 @@ frmOptions::frmOptions(CScanLoop& loop, QWidget* parent, PortDetector detect)
                        "rates are then the longest wait."));
 
     const int boxWidth = fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16;
-    for (QLineEdit* box : {txtPortNo, txtReadScanRate, txtWriteScanRate}) {
+    for (QLineEdit* box : {txtPortNo, txtReadScanRate, txtWriteScanRate, txtUnitId}) {
         box->setFixedWidth(boxWidth);
         box->setAlignment(Qt::AlignRight);
         box->installEventFilter(this);
@@ -135,6 +182,19 @@ frmOptions::frmOptions(CScanLoop& loop, QWidget* parent, PortDetector detect)
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     connect(cmdOK, &QPushButton::clicked, this, &frmOptions::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* connection = new QGridLayout;
+    connection->setHorizontalSpacing(8);
+    connection->addWidget(optSerial, 0, 0, 1, 5);
+    connection->addWidget(optNetwork, 1, 0, 1, 5);
+    connection->addWidget(lblNetAddress, 2, 0);
+    connection->addWidget(txtNetAddress, 2, 1);
+    connection->addWidget(cboFraming, 2, 2);
+    connection->addWidget(lblUnitId, 2, 3);
+    connection->addWidget(txtUnitId, 2, 4);
+    connection->addWidget(lblNetError, 3, 1, 1, 4);
+    connection->setColumnMinimumWidth(0, fontMetrics().horizontalAdvance(QStringLiteral("xx")));
+    connection->setColumnStretch(1, 1);
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
@@ -161,6 +221,8 @@ frmOptions::frmOptions(CScanLoop& loop, QWidget* parent, PortDetector detect)
     buttons->addWidget(cmdCancel);
 
     auto* layout = new QVBoxLayout(this);
+    layout->addLayout(connection);
+    layout->addSpacing(6);
     layout->addLayout(grid);
     layout->addSpacing(6);
     layout->addWidget(lblPorts);
@@ -173,6 +235,7 @@ frmOptions::frmOptions(CScanLoop& loop, QWidget* parent, PortDetector detect)
     chkAutoScanRate->setChecked(m_loop.AutomaticScanRate());
     connect(txtPortNo, &QLineEdit::textChanged, this, &frmOptions::updateDeviceLabel);
     updateDeviceLabel();
+    updateConnectionRows();
 
     fillPortList();
     connect(lstPorts, &QTreeWidget::itemClicked, this, &frmOptions::portChosen);
@@ -217,7 +280,69 @@ void frmOptions::refusedInput(QLineEdit* box) {
     box->selectAll();
 }
 
+void frmOptions::setNetworkChoice(const NetworkChoice& choice) {
+    m_network = choice;
+    (choice.use ? optNetwork : optSerial)->setChecked(true);
+    txtNetAddress->setText(choice.address);
+    cboFraming->setCurrentIndex(choice.framing == NetworkTarget::Framing::ModbusTcp ? 1 : 0);
+    txtUnitId->setText(choice.unitId >= 0 ? QString::number(choice.unitId) : QString());
+    updateConnectionRows();
+}
+
+std::optional<NetworkTarget> frmOptions::targetOf(const NetworkChoice& choice, QString* error) {
+    if (!choice.use) return std::nullopt;
+    std::optional<NetworkTarget> target = NetworkTarget::parse(choice.address, error);
+    if (!target) return std::nullopt;
+    target->framing = choice.framing;
+    target->unitId = choice.framing == NetworkTarget::Framing::ModbusTcp ? choice.unitId : -1;
+    return target;
+}
+
+frmOptions::NetworkChoice frmOptions::enteredChoice() const {
+    NetworkChoice c;
+    c.use = optNetwork->isChecked();
+    c.address = txtNetAddress->text().trimmed();
+    c.framing = NetworkTarget::Framing(cboFraming->currentData().toInt());
+    bool ok = false;
+    const int unit = txtUnitId->text().trimmed().toInt(&ok);
+    c.unitId = ok ? unit : -1;
+    return c;
+}
+
+void frmOptions::updateConnectionRows() {
+    const bool network = optNetwork->isChecked();
+    const bool mbap = cboFraming->currentIndex() == 1;
+    txtNetAddress->setEnabled(network);
+    cboFraming->setEnabled(network);
+    lblUnitId->setEnabled(network && mbap);
+    txtUnitId->setEnabled(network && mbap);
+    if (!network) lblNetError->hide();
+}
+
 void frmOptions::cmdOK_Click() {
+    // 0. The network connection, when chosen: a usable address and unit id.
+    const NetworkChoice entered = enteredChoice();
+    std::optional<NetworkTarget> target;
+    if (entered.use) {
+        QString why;
+        target = targetOf(entered, &why);
+        if (!target) {
+            lblNetError->setText(why);
+            lblNetError->show();
+            refusedInput(txtNetAddress);
+            return;
+        }
+        const QString unitText = txtUnitId->text().trimmed();
+        if (entered.framing == NetworkTarget::Framing::ModbusTcp && !unitText.isEmpty() &&
+            (entered.unitId < 0 || entered.unitId > 255)) {
+            lblNetError->setText(
+                QStringLiteral("the unit id must be 0-255, or empty for the device address"));
+            lblNetError->show();
+            refusedInput(txtUnitId);
+            return;
+        }
+        lblNetError->hide();
+    }
     // 1. The port number. The serial service refuses numbers it has no use for.
     const auto port = toInt16(txtPortNo->text());
     try {
@@ -249,6 +374,9 @@ void frmOptions::cmdOK_Click() {
     }
     // 4. The automatic scan rate.
     m_loop.setAutomaticScanRate(chkAutoScanRate->isChecked());
+    // 5. The connection the next Connect opens.
+    m_network = entered;
+    TcpLinkDevice::apply(m_loop.serial(), target);
     accept();
 }
 

@@ -20,8 +20,18 @@ CScanLoop::CScanLoop(QObject* parent) : QObject(parent), m_serial(this), m_timer
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(kDefaultScanRate);
     connect(&m_timer, &QTimer::timeout, this, &CScanLoop::tick);
-    // A port that fails underneath is closed by the service; without a port there is nothing to scan.
-    connect(&m_serial, &CSerialService::portLost, this, &CScanLoop::StopScan);
+    // A port that fails underneath is closed by the service; without a port there is nothing to scan,
+    // and the manager ends the connection as on Disconnect: the open exchange closes unanswered and the
+    // one-shot packets still queued are dropped, so none of them reaches the next controller.
+    connect(&m_serial, &CSerialService::portLost, this, [this] {
+        StopScan();
+        if (CMsgManager* manager = m_manager.data()) manager->Disconnect();
+    });
+    connect(&m_serial, &CSerialService::portConnected, this, [this] {
+        if (!m_startWhenConnected) return;
+        m_startWhenConnected = false;
+        m_timer.start();
+    });
 }
 
 // The members are QObject children of this object; being members, they are destroyed (and leave the
@@ -173,10 +183,17 @@ void CScanLoop::StartScan() {
     m_holding = false;
     m_sendTimes.clear();
     m_auto.reset();
+    // A network port still connecting: the ticks begin once the connection stands, so no exchange
+    // is spent (and counted lost) waiting for it.
+    if (m_serial.isConnecting()) {
+        m_startWhenConnected = true;
+        return;
+    }
     m_timer.start();
 }
 
 void CScanLoop::StopScan() {
+    m_startWhenConnected = false;
     m_timer.stop();
     m_inFlight.reset();
     m_holding = false;

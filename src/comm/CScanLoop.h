@@ -118,8 +118,9 @@ private:
     // The exchange sent last, until the tick that collects its reply.
     std::optional<CAutoScanRate::Exchange> m_inFlight;
     qint64 m_sentNs = 0;
-    qint64 m_allowedUs = 0;  // the latency that exchange was given
-    bool m_holding = false;  // its tick found the reply incomplete and gave it one more wait
+    qint64 m_allowedUs = 0;             // the latency that exchange was given
+    bool m_holding = false;             // its tick found the reply incomplete and gave it one more wait
+    bool m_startWhenConnected = false;  // StartScan came while the port was still connecting
     int m_lastIntervalMs = 0;
     qint64 m_lastLatencyUs = -1;
     std::deque<qint64> m_sendTimes;  // the latest sends, oldest first

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "base/Clock.h"
+#include "comm/CLinkDevice.h"
 #include "comm/SerialDeviceNames.h"
 
 namespace {
@@ -15,10 +16,13 @@ Q_LOGGING_CATEGORY(lcSerialFrames, "fc.comm.frames", QtWarningMsg)
 
 QString portLabel(int number) { return QStringLiteral("COM%1").arg(number); }
 
-QString deviceLabel(int number, const QString& device) {
-    return device.isEmpty() ? portLabel(number) : QStringLiteral("%1 (%2)").arg(portLabel(number), device);
-}
 }  // namespace
+
+QString CSerialService::label(const QString& device) const {
+    if (!m_portName.isEmpty()) return m_portName;
+    return device.isEmpty() ? portLabel(m_number)
+                            : QStringLiteral("%1 (%2)").arg(portLabel(m_number), device);
+}
 
 CSerialService::CSerialService(QObject* parent) : QObject(parent) {}
 
@@ -71,24 +75,24 @@ bool CSerialService::COM_OpenPort() {
     try {
         if (m_device) {
             fail(OpenFailureKind::Other, deviceForPort(m_number),
-                 QStringLiteral("%1: the port is already open").arg(portLabel(m_number)));
+                 QStringLiteral("%1: the port is already open").arg(label()));
             return false;
         }
+        if (m_linkFactory) return openLink();
         if (m_number == 0) return openBuiltIn();
         const QString device = deviceForPort(m_number);
         if (device.isEmpty()) {
             fail(OpenFailureKind::NoSuchDevice, device,
-                 QStringLiteral("%1: no device has this number; map it to a device path")
-                     .arg(portLabel(m_number)));
+                 QStringLiteral("%1: no device has this number; map it to a device path").arg(label()));
             return false;
         }
         return openDevice(device);
     } catch (const std::exception& e) {
         fail(OpenFailureKind::Other, deviceForPort(m_number),
-             QStringLiteral("%1: %2").arg(portLabel(m_number), QString::fromLocal8Bit(e.what())));
+             QStringLiteral("%1: %2").arg(label(), QString::fromLocal8Bit(e.what())));
     } catch (...) {
         fail(OpenFailureKind::Other, deviceForPort(m_number),
-             QStringLiteral("%1: the port could not be opened").arg(portLabel(m_number)));
+             QStringLiteral("%1: the port could not be opened").arg(label()));
     }
     releaseDevice();
     return false;
@@ -109,6 +113,7 @@ void CSerialService::COM_EmptyReceiveBuffer() {
     // Drop what already sits in the device object's buffer, then what the driver still holds.
     m_device->readAll();
     if (m_port) m_port->clear(QSerialPort::Input);
+    if (m_link) m_link->discardInput();
 }
 
 void CSerialService::COM_Send(const QByteArray& frame) {
@@ -207,6 +212,59 @@ QList<CSerialService::PortInfo> CSerialService::detectPorts(const QMap<int, QStr
 QIODevice* CSerialService::builtInPort() const { return m_isBuiltIn ? m_device.data() : nullptr; }
 
 // ---------------------------------------------------------------------------------------------------
+// Link port
+
+CLinkDevice* CSerialService::linkPort() const { return m_link.data(); }
+
+bool CSerialService::isConnecting() const { return m_link && !m_broken && !m_link->isLinkReady(); }
+
+QString CSerialService::connectionLabel() const {
+    if (m_link) return m_link->label();
+    if (m_linkFactory) return m_linkLabel;
+    return portLabel(m_number);
+}
+
+bool CSerialService::openLink() {
+    CLinkDevice* link = m_linkFactory(this);
+    if (!link) {
+        fail(OpenFailureKind::Other, QString(), QStringLiteral("the network connection is not set up"));
+        return false;
+    }
+    const QString label = link->label();
+    // Starts connecting; a failure to connect comes later, as a lost port.
+    if (!link->open(QIODevice::ReadWrite)) {
+        fail(OpenFailureKind::Other, QString(), QStringLiteral("%1: %2").arg(label, link->errorString()));
+        delete link;
+        return false;
+    }
+    connect(link, &QIODevice::readyRead, this, &CSerialService::noteArrival);
+    connect(link, &CLinkDevice::linkReady, this, [this] {
+        m_linkReady = true;
+        emit portConnected();
+    });
+    connect(link, &CLinkDevice::linkFailed, this,
+            [this](CLinkDevice::FailureKind, const QString& message) { onLinkFailed(message); });
+    m_link = link;
+    m_device = link;
+    m_broken = false;
+    m_linkReady = false;
+    ++m_session;
+    qCInfo(lcSerial) << "connecting to" << label;
+    return true;
+}
+
+void CSerialService::onLinkFailed(const QString& message) {
+    if (m_broken || !m_link) return;
+    // As a serial port that fails: closed from the event loop, COM_IsOpen False at once.
+    m_broken = true;
+    m_lostReason = message;
+    m_lostBeforeConnected = !m_linkReady;
+    qCInfo(lcSerial) << "link lost:" << message;
+    const quint64 session = m_session;
+    QTimer::singleShot(0, this, [this, session] { onPortLost(session); });
+}
+
+// ---------------------------------------------------------------------------------------------------
 // Internals
 
 bool CSerialService::openBuiltIn() {
@@ -232,7 +290,7 @@ bool CSerialService::openBuiltIn() {
 }
 
 bool CSerialService::openDevice(const QString& device) {
-    const QString label = deviceLabel(m_number, device);
+    const QString label = this->label(device);
     if (!SerialDeviceNames::deviceMayExist(device)) {
         fail(OpenFailureKind::NoSuchDevice, device, QStringLiteral("%1: no such device").arg(label));
         return false;
@@ -305,10 +363,11 @@ void CSerialService::onPortError(QSerialPort::SerialPortError error) {
     // Do not close the port inside its own signal: mark it, close it from the event loop. Until then
     // COM_IsOpen is already False, so the manager stops sending to it.
     m_broken = true;
+    m_lostBeforeConnected = false;
     // A hung-up line reads end-of-file, which the driver layer reports with whatever errno was left
     // over; its text is kept only as a detail.
     m_lostReason = QStringLiteral("%1: the device stopped working or was removed (%2)")
-                       .arg(deviceLabel(m_number, m_port->portName()), m_port->errorString());
+                       .arg(label(m_port->portName()), m_port->errorString());
     qCWarning(lcSerial) << "port lost:" << m_lostReason;
     const quint64 session = m_session;
     QTimer::singleShot(0, this, [this, session] { onPortLost(session); });
@@ -331,6 +390,7 @@ void CSerialService::releaseDevice() {
     if (QIODevice* device = m_device.data()) {
         m_device = nullptr;
         m_port = nullptr;
+        m_link = nullptr;
         m_isBuiltIn = false;
         device->disconnect(this);
         device->close();

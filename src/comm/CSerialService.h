@@ -11,6 +11,7 @@
 
 #include "base/ComponentError.h"
 
+class CLinkDevice;
 class QIODevice;
 
 // Error numbers raised by the serial service (the other COM_ operations do not catch failures; the
@@ -100,6 +101,10 @@ public:
 
     // Number -> device path. Entries outside 1..maxPortNumber() or with an empty path are ignored.
     void setPortOverrides(const QMap<int, QString>& overrides);
+    // The name messages give the port ("cannot open ...", "port lost: ..."); empty (the default): "COMn"
+    // and its device. A port opened by its path alone (field-console-cli --device) is named by it.
+    void setPortName(const QString& name) { m_portName = name; }
+    [[nodiscard]] const QString& portName() const { return m_portName; }
     [[nodiscard]] QMap<int, QString> portOverrides() const { return m_overrides; }
     // The device `number` opens: the override, else the conventional device; empty for 0 (the
     // simulated controller) and for a number that has no device.
@@ -118,18 +123,45 @@ public:
     // The open port-0 device, else nullptr.
     [[nodiscard]] QIODevice* builtInPort() const;
 
+    // --- A link port (network transport) ---------------------------------------------------------
+    // Makes the unopened device of a connection (a network address), parented to `parent`; `label`
+    // names it in the status bar ("192.0.2.10:4001 (RTU over TCP)"). While a factory is set, COM_OpenPort
+    // opens its device instead of port COM_Number() (which stays, for when the factory is taken away again
+    // with an empty one). A change while open takes effect at the next open.
+    using LinkPortFactory = std::function<CLinkDevice*(QObject* parent)>;
+    void setLinkPortFactory(LinkPortFactory factory, QString label = {}) {
+        m_linkFactory = std::move(factory);
+        m_linkLabel = m_linkFactory ? std::move(label) : QString();
+    }
+    [[nodiscard]] bool usesLinkPort() const { return bool(m_linkFactory); }
+    // The open link device, else nullptr.
+    [[nodiscard]] CLinkDevice* linkPort() const;
+    // True from COM_OpenPort of a link port until its connection stands (portConnected) or fails.
+    [[nodiscard]] bool isConnecting() const;
+    // True when the last portLost came from a link port whose connection never stood (host not
+    // found, refused, timed out): Connect failed, late, rather than a working link breaking.
+    [[nodiscard]] bool lostBeforeConnected() const { return m_lostBeforeConnected; }
+    // What the open port (else the one COM_OpenPort would open) is called in the status bar:
+    // "COM3", or the link's label, e.g. "192.0.2.10:4001 (RTU over TCP)".
+    [[nodiscard]] QString connectionLabel() const;
+
 signals:
+    // A link port's connection now stands (never emitted for serial ports, which are ready at open).
+    void portConnected();
     // The open device failed underneath the program (USB adapter pulled, pseudo-terminal gone). The
     // port is already closed when this arrives (queued, from the event loop).
     void portLost(const QString& reason);
 
 private:
+    [[nodiscard]] QString label(const QString& device = QString()) const;
     void onPortError(QSerialPort::SerialPortError error);
     void noteArrival();
     void onPortLost(quint64 session);
     void reapBrokenPort();
     void releaseDevice();
     bool openBuiltIn();
+    bool openLink();
+    void onLinkFailed(const QString& message);
     bool openDevice(const QString& device);
     void fail(OpenFailureKind kind, const QString& device, const QString& message, const QString& group = {});
 
@@ -140,11 +172,17 @@ private:
     // The open device: either the QSerialPort or the built-in port; both are children of this object.
     QPointer<QIODevice> m_device;
     QPointer<QSerialPort> m_port;
+    QPointer<CLinkDevice> m_link;
     bool m_isBuiltIn = false;
     bool m_broken = false;  // the device failed; closed at the next safe moment
     QString m_lostReason;
+    bool m_linkReady = false;
+    bool m_lostBeforeConnected = false;
+    QString m_portName;
     quint64 m_session = 0;  // counts opens, so a late loss report never hits a newer connection
     qint64 m_lastArrivalNs = -1;
 
     BuiltInPortFactory m_builtInFactory;
+    LinkPortFactory m_linkFactory;
+    QString m_linkLabel;
 };

@@ -2,6 +2,7 @@
 
 #include <QIODevice>
 
+#include "comm/CLinkDevice.h"
 #include "monitor/ExchangeText.h"
 
 ExchangeTableModel::ExchangeTableModel(QObject* parent) : QAbstractTableModel(parent), m_flushTimer(this) {
@@ -33,6 +34,10 @@ void ExchangeTableModel::exchangeClosed(const LinkExchange& x) {
     // More waiting than the table holds (the event loop was held up): only the newest can be shown.
     if (m_pending.size() >= static_cast<size_t>(kCapacity)) m_pending.pop_front();
     m_pending.push_back(rowOf(x));
+    if (const CLinkDevice* link = m_linkSource ? m_linkSource() : nullptr) {
+        m_pending.back().request = link->wireRequest();
+        m_pending.back().reply = link->wireReply();
+    }
     if (!m_flushTimer.isActive()) m_flushTimer.start();
 }
 

@@ -3,8 +3,11 @@
 #include <QAbstractTableModel>
 #include <QTimer>
 #include <deque>
+#include <functional>
 
 #include "comm/LinkExchange.h"
+
+class CLinkDevice;
 
 class QIODevice;
 
@@ -44,6 +47,10 @@ public:
 
     // Paused: exchanges are counted (skipped()) but not added.
     void setPaused(bool paused) { m_paused = paused; }
+    // Where the port is a network link, the rows show the frames as they went over it (a Modbus TCP
+    // request with its MBAP header and no CRC, and the bytes that came back), not the RTU frames the
+    // engine built and read. `source` gives the open link device, or nullptr for a serial port.
+    void setLinkSource(std::function<const CLinkDevice*()> source) { m_linkSource = std::move(source); }
     [[nodiscard]] bool paused() const { return m_paused; }
     [[nodiscard]] qint64 skipped() const { return m_skipped; }
     void clear();
@@ -76,6 +83,7 @@ private:
     std::deque<Row> m_pending;
     QTimer m_flushTimer;
     bool m_paused = false;
+    std::function<const CLinkDevice*()> m_linkSource;
     qint64 m_skipped = 0;
 };
 

@@ -390,6 +390,38 @@ private slots:
 
     // Save writes all seven values with their types, and the port overrides in their own key; an
     // override that is gone is removed from the store.
+    // The network connection is kept beside the port number; values that cannot be used (edited by
+    // hand) fall back to serial defaults.
+    void settingsNetwork() {
+        const QString base = clsApplication::BaseRegistrySubkey();
+        auto r = makeRegistry();
+        MainWindowSettings s;
+        s.portNumber = 33;
+        s.useNetwork = true;
+        s.netAddress = QStringLiteral("192.0.2.10:4001");
+        s.netFraming = QStringLiteral("mbap");
+        s.netUnit = 7;
+        s.Save(*r, base);
+        MainWindowSettings back = MainWindowSettings::Load(*r, base);
+        QCOMPARE(back.portNumber, qint16(33));
+        QVERIFY(back.useNetwork);
+        QCOMPARE(back.netAddress, s.netAddress);
+        QCOMPARE(back.netFraming, QStringLiteral("mbap"));
+        QCOMPARE(back.netUnit, 7);
+
+        r->setSubKey(base + MainWindowSettings::settingsKey());
+        r->OpenKey();
+        r->setValue(QStringLiteral("Connection"), clsQTR_Registry::REG_SZ, QStringLiteral("modem"));
+        r->setValue(QStringLiteral("NetFraming"), clsQTR_Registry::REG_SZ, QStringLiteral("udp"));
+        r->setValue(QStringLiteral("NetUnit"), clsQTR_Registry::REG_DWORD, 300);
+        r->CloseKey();
+        back = MainWindowSettings::Load(*r, base);
+        QVERIFY(!back.useNetwork);
+        QCOMPARE(back.netAddress, s.netAddress);
+        QCOMPARE(back.netFraming, QStringLiteral("rtu"));
+        QCOMPARE(back.netUnit, -1);
+    }
+
     void settingsSaveAndOverrides() {
         const QString base = clsApplication::BaseRegistrySubkey();
         auto r = makeRegistry();

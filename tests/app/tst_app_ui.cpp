@@ -2,6 +2,7 @@
 // the options and About windows, and the whole program run in-process.
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -708,6 +710,89 @@ private slots:
         QCOMPARE(edit->text(), result.chopped(1));
         QTest::keyClick(edit, Qt::Key_Escape);
         QVERIFY(!dialog.isVisible());
+    }
+
+    void optionsNetwork_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("framing");  // index in cboFraming: 0 RTU over TCP, 1 Modbus TCP
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("refused");  // the box that beeped, or empty
+        QTest::addColumn<QString>("label");    // what the status bar will call the connection
+        QTest::newRow("RTU over TCP") << "192.0.2.10:4001" << 0 << ""
+                                      << ""
+                                      << "192.0.2.10:4001 (RTU over TCP)";
+        QTest::newRow("Modbus TCP") << " gw.site.example:502 " << 1 << ""
+                                    << ""
+                                    << "gw.site.example:502 (Modbus TCP)";
+        QTest::newRow("Modbus TCP, unit") << "[fd00::5]:502" << 1 << "3"
+                                          << ""
+                                          << "[fd00::5]:502 (Modbus TCP, unit 3)";
+        QTest::newRow("unit ignored for RTU") << "192.0.2.10:4001" << 0 << "3"
+                                              << ""
+                                              << "192.0.2.10:4001 (RTU over TCP)";
+        QTest::newRow("no port") << "192.0.2.10" << 0 << ""
+                                 << "txtNetAddress"
+                                 << "";
+        QTest::newRow("empty address") << "" << 1 << ""
+                                       << "txtNetAddress"
+                                       << "";
+        QTest::newRow("unit beyond 255") << "192.0.2.10:502" << 1 << "256"
+                                         << "txtUnitId"
+                                         << "";
+    }
+    // Network chosen: OK checks the address and unit id before anything else and gives the serial
+    // service the network transport; choosing the serial port again takes it away and keeps the entries.
+    void optionsNetwork() {
+        QFETCH(QString, address);
+        QFETCH(int, framing);
+        QFETCH(QString, unit);
+        QFETCH(QString, refused);
+        QFETCH(QString, label);
+        CScanLoop loop;
+        frmOptions dialog(loop, nullptr, [] { return QList<CSerialService::PortInfo>{}; });
+        dialog.show();
+        auto* unitBox = dialog.findChild<QLineEdit*>(QStringLiteral("txtUnitId"));
+        QVERIFY(!unitBox->isEnabled());  // serial chosen
+        auto* network = dialog.findChild<QRadioButton*>(QStringLiteral("optNetwork"));
+        QTest::mouseClick(network, Qt::LeftButton, {}, QPoint(8, network->height() / 2));
+        dialog.findChild<QLineEdit*>(QStringLiteral("txtNetAddress"))->setText(address);
+        dialog.findChild<QComboBox*>(QStringLiteral("cboFraming"))->setCurrentIndex(framing);
+        QCOMPARE(unitBox->isEnabled(), framing == 1);
+        unitBox->setText(unit);
+        dialog.findChild<QLineEdit*>(QStringLiteral("txtReadScanRate"))->setText(QStringLiteral("250"));
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+
+        QCOMPARE(m_ui->beeps(), refused.isEmpty() ? 0 : 1);
+        QCOMPARE(dialog.isVisible(), !refused.isEmpty());
+        if (!refused.isEmpty()) {
+            QCOMPARE(dialog.focusWidget(), dialog.findChild<QLineEdit*>(refused));
+            QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("lblNetError"))->isVisible());
+            QVERIFY(!loop.serial().usesLinkPort());
+            QCOMPARE(int(loop.ReadScanRate()), 500);  // nothing assigned
+            return;
+        }
+        QVERIFY(loop.serial().usesLinkPort());
+        QCOMPARE(loop.serial().connectionLabel(), label);
+        QCOMPARE(int(loop.ReadScanRate()), 250);
+        const frmOptions::NetworkChoice chosen = dialog.networkChoice();
+        QVERIFY(chosen.use);
+
+        // Serial again: the transport goes, the entries stay for the next time.
+        frmOptions again(loop, nullptr, [] { return QList<CSerialService::PortInfo>{}; });
+        again.setNetworkChoice(chosen);
+        again.show();
+        QVERIFY(again.findChild<QRadioButton*>(QStringLiteral("optNetwork"))->isChecked());
+        QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("txtNetAddress"))->text(), address.trimmed());
+        // On its label (a radio button reacts on its indicator and text, not the whole row).
+        auto* serial = again.findChild<QRadioButton*>(QStringLiteral("optSerial"));
+        QTest::mouseClick(serial, Qt::LeftButton, {}, QPoint(8, serial->height() / 2));
+        QVERIFY(serial->isChecked());
+        QTest::mouseClick(again.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        QCOMPARE(again.result(), int(QDialog::Accepted));
+        QVERIFY(!loop.serial().usesLinkPort());
+        QCOMPARE(loop.serial().connectionLabel(), QStringLiteral("COM1"));
+        QVERIFY(!again.networkChoice().use);
+        QCOMPARE(again.networkChoice().address, address.trimmed());
     }
 
     void optionsOk_data() {

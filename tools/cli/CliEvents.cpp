@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "CliConnect.h"
 #include "CliOptions.h"
 #include "CliTrace.h"
 #include "base/ComponentError.h"
@@ -16,12 +17,6 @@
 
 namespace {
 
-// Global options that take a value in the next argument (unless written --name=VALUE).
-bool takesValue(const QString& arg) {
-    return arg == QLatin1String("--port") || arg == QLatin1String("--device") ||
-           arg == QLatin1String("--scan-rate") || arg == QLatin1String("--tries");
-}
-
 // Index of the command word in `args`, or -1.
 int commandIndex(const QStringList& args) {
     for (int i = 0; i < args.size(); ++i) {
@@ -29,7 +24,7 @@ int commandIndex(const QStringList& args) {
         if (a == QLatin1String("--help") || a == QLatin1String("-h") || a == QLatin1String("--version"))
             return -1;
         if (a.startsWith(QLatin1Char('-'))) {
-            if (takesValue(a)) ++i;
+            if (CliOptions::takesValue(a)) ++i;
             continue;
         }
         return i;
@@ -44,35 +39,24 @@ public:
     EventsRun(const CliOptions& options, QString logFile, QTextStream& out, QTextStream& err)
         : m_options(options), m_logFile(std::move(logFile)), m_out(out), m_err(err) {
         m_manager.setScanHost(&m_loop);
-        CliTrace::attach(m_manager);
+        CliTrace::attach(m_manager, m_loop.serial());
         m_loop.setManager(&m_manager);
         m_loop.setReadScanRate(static_cast<qint16>(options.scanRateMs));
         m_loop.setWriteScanRate(static_cast<qint16>(options.scanRateMs));
         m_loop.setAutomaticScanRate(options.automaticScanRate);
         CSerialService& serial = m_loop.serial();
-        serial.setBuiltInPortFactory(sim::BuiltInController().portFactory());
-        serial.COM_Initialize();
-        if (!options.device.isEmpty()) {
-            const int conventional = SerialDeviceNames::conventionalNumber(options.device);
-            const int number = conventional >= 1 ? conventional : CSerialService::maxPortNumber();
-            const QString path = conventional == number && conventional >= 1
-                                     ? SerialDeviceNames::conventionalDevice(number)
-                                     : options.device;
-            serial.setPortOverrides({{number, path}});
-            serial.setCOM_Number(static_cast<qint16>(number));
-        } else {
-            serial.setCOM_Number(static_cast<qint16>(options.port));
-        }
+        options.configure(serial);
         connect(&m_loop, &CScanLoop::ticked, this, [this] { onTick(); });
         connect(&serial, &CSerialService::portLost, this, [this](const QString& reason) {
-            finish(1, QStringLiteral("the port was lost: %1").arg(reason));
+            const CliConnect::Loss loss = CliConnect::lossOf(m_loop, reason);
+            finish(loss.exitCode, loss.message);
         });
     }
 
     std::function<void(int)> finished;
 
     void start() {
-        if (m_loop.serial().COM_Number() == 0)
+        if (m_options.usesSimulator())
             m_err << "field-console-cli: port 0: using the built-in simulated controller, not a real device\n"
                   << Qt::flush;
         m_history = std::make_unique<C_M852_History>(&m_manager);
@@ -88,8 +72,10 @@ public:
             QTimer::singleShot(0, this, [this] { finished(3); });
             return;
         }
-        QTimer::singleShot(0, this, [this] {
-            if (!m_done) m_loop.tick();
+        CliConnect::whenConnected(m_loop, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (!m_done) m_loop.tick();
+            });
         });
     }
 

@@ -3,6 +3,9 @@
 #include <QRegularExpression>
 
 #include "comm/CSerialService.h"
+#include "comm/SerialDeviceNames.h"
+#include "net/TcpLinkDevice.h"
+#include "sim/BuiltInController.h"
 
 namespace {
 
@@ -69,6 +72,8 @@ std::optional<CliOptions> CliOptions::parse(const QStringList& args, QString* er
     Parser p{args, 0, error};
     bool portGiven = false;
     bool deviceGiven = false;
+    bool mbap = false;
+    int unit = -1;
 
     // Global options, then the command.
     QString command;
@@ -96,6 +101,19 @@ std::optional<CliOptions> CliOptions::parse(const QStringList& args, QString* er
             }
             o.device = path->trimmed();
             deviceGiven = true;
+        } else if (name == QLatin1String("--tcp")) {
+            const auto text = p.optionValue(arg);
+            if (!text) return std::nullopt;
+            QString why;
+            o.network = NetworkTarget::parse(*text, &why);
+            if (!o.network) {
+                p.fail(QStringLiteral("--tcp wants HOST:PORT, not \"%1\": %2").arg(*text, why));
+                return std::nullopt;
+            }
+        } else if (arg == QLatin1String("--mbap")) {
+            mbap = true;
+        } else if (name == QLatin1String("--unit")) {
+            if (!p.intOption(arg, 0, 255, unit)) return std::nullopt;
         } else if (name == QLatin1String("--scan-rate")) {
             // "auto": the automatic scan rate, with the default rate as its longest wait.
             const auto text = p.optionValue(arg);
@@ -122,9 +140,21 @@ std::optional<CliOptions> CliOptions::parse(const QStringList& args, QString* er
             break;
         }
     }
-    if (portGiven && deviceGiven) {
-        p.fail(QStringLiteral("give either --port or --device, not both"));
+    if (int(portGiven) + int(deviceGiven) + int(o.network.has_value()) > 1) {
+        p.fail(QStringLiteral("give one of --port, --device and --tcp"));
         return std::nullopt;
+    }
+    if ((mbap || unit >= 0) && !o.network) {
+        p.fail(QStringLiteral("--mbap and --unit go with --tcp HOST:PORT"));
+        return std::nullopt;
+    }
+    if (unit >= 0 && !mbap) {
+        p.fail(QStringLiteral("--unit goes with --mbap (RTU over TCP carries the device address itself)"));
+        return std::nullopt;
+    }
+    if (o.network) {
+        o.network->framing = mbap ? NetworkTarget::Framing::ModbusTcp : NetworkTarget::Framing::RtuOverTcp;
+        o.network->unitId = unit;
     }
     if (command.isEmpty()) {
         p.fail(QStringLiteral("missing command (read or write)"));
@@ -219,13 +249,52 @@ std::optional<CliOptions> CliOptions::parse(const QStringList& args, QString* er
     return o;
 }
 
+bool CliOptions::takesValue(const QString& arg) {
+    static const QStringList names{QStringLiteral("--port"),      QStringLiteral("--device"),
+                                   QStringLiteral("--scan-rate"), QStringLiteral("--tries"),
+                                   QStringLiteral("--tcp"),       QStringLiteral("--unit")};
+    return names.contains(arg);
+}
+
+void CliOptions::configure(CSerialService& serial) const {
+    serial.setBuiltInPortFactory(sim::BuiltInController().portFactory());
+    serial.COM_Initialize();
+    TcpLinkDevice::apply(serial, network);
+    if (network) return;
+    if (!device.isEmpty()) {
+        // --device PATH needs a number to live under. A path that is some number's conventional device
+        // keeps that number (so messages say COM33 for /dev/ttyUSB0); any other path is mapped to the
+        // last number.
+        const int conventional = SerialDeviceNames::conventionalNumber(device);
+        const int number = conventional >= 1 ? conventional : CSerialService::maxPortNumber();
+        // A bare conventional name ("ttyUSB0", as QSerialPort names ports) means that device's path.
+        const QString path = conventional == number ? SerialDeviceNames::conventionalDevice(number) : device;
+        serial.setPortOverrides({{number, path}});
+        serial.setCOM_Number(static_cast<qint16>(number));
+        // The number is only where the path lives; messages name the path.
+        serial.setPortName(path);
+    } else {
+        serial.setCOM_Number(static_cast<qint16>(port));
+    }
+}
+
+QString CliOptions::portName(const CSerialService& serial) const {
+    if (network) return network->label();
+    if (!serial.portName().isEmpty()) return serial.portName();
+    if (serial.COM_Number() == 0) return QStringLiteral("the simulated controller (port 0)");
+    return QStringLiteral("COM%1 (%2)")
+        .arg(serial.COM_Number())
+        .arg(serial.deviceForPort(serial.COM_Number()));
+}
+
 QString CliOptions::usage() {
     return QStringLiteral(
         "Usage:\n"
-        "  field-console-cli [--port N | --device PATH] [--scan-rate MS|auto] [--tries N] read START "
-        "COUNT [--repeat N] [--each]\n"
-        "  field-console-cli [--port N | --device PATH] [--scan-rate MS|auto] [--tries N] write [--single] "
-        "[--resend] START VALUE...\n"
+        "  field-console-cli [port options] [--scan-rate MS|auto] [--tries N] read START COUNT [--repeat N] "
+        "[--each]\n"
+        "  field-console-cli [port options] [--scan-rate MS|auto] [--tries N] write [--single] [--resend] "
+        "START VALUE...\n"
+        "  port options: --port N | --device PATH | --tcp HOST:PORT [--mbap [--unit N]]\n"
         "\n"
         "Reads or writes holding registers of an M852 controller over Modbus RTU (57600,N,8,1), with\n"
         "the same polling engine as Field Console.\n"
@@ -235,6 +304,11 @@ QString CliOptions::usage() {
         "                  real device; a note on stderr says so. Windows: COMn. Elsewhere COM1-32 =\n"
         "                  /dev/ttyS0-31, COM33-64 = /dev/ttyUSB0-31, COM65-96 = /dev/ttyACM0-31.\n"
         "  --device PATH   open this device instead (e.g. /dev/serial/by-id/...).\n"
+        "  --tcp HOST:PORT  reach the controller over the network instead: a serial device server\n"
+        "                  that passes the RTU frames on (RTU over TCP). IPv6: [ADDRESS]:PORT.\n"
+        "  --mbap          with --tcp: a Modbus TCP gateway (MBAP header, no CRC).\n"
+        "  --unit N        with --mbap: the unit id every request carries (0-255; default: the\n"
+        "                  controller's device address). Connecting gives up after 5 s.\n"
         "  --scan-rate MS  time the controller gets to answer each request (default 500, 1-32767).\n"
         "  --scan-rate auto  as fast as the controller answers: each request waits its wire time at\n"
         "                  57600 baud plus the controller's measured latency and a small margin,\n"
@@ -264,5 +338,5 @@ QString CliOptions::usage() {
         "                      command would run twice).\n"
         "\n"
         "Exit status: 0 success; 1 no valid reply (or the port was lost); 2 usage error;\n"
-        "3 the port could not be opened.\n");
+        "3 the port could not be opened (with --tcp: host not found, refused, no connection in 5 s).\n");
 }

@@ -5,6 +5,10 @@
 #include <QStringList>
 #include <optional>
 
+#include "net/NetworkTarget.h"
+
+class CSerialService;
+
 // The command line of field-console-cli, parsed and checked. Nothing here touches a port.
 struct CliOptions {
     enum class Command { Help, Version, Read, Write };
@@ -12,6 +16,8 @@ struct CliOptions {
     Command command = Command::Help;
     int port = 0;    // the built-in simulated controller unless --port or --device says otherwise
     QString device;  // --device PATH (empty: none)
+    // --tcp HOST:PORT [--mbap] [--unit N]: a serial device server or Modbus TCP gateway instead.
+    std::optional<NetworkTarget> network;
     int scanRateMs = 500;
     bool automaticScanRate = false;  // --scan-rate auto (scanRateMs is then the longest wait)
     int tries = 3;
@@ -37,4 +43,17 @@ struct CliOptions {
     [[nodiscard]] static std::optional<CliOptions> parse(const QStringList& args, QString* error);
 
     [[nodiscard]] static QString usage();
+
+    // Global options that take their value in the next argument (unless written --name=VALUE), for
+    // the commands that find their command word before handing the line to parse().
+    [[nodiscard]] static bool takesValue(const QString& arg);
+
+    // Sets up `serial` for the port these options name: the built-in simulated controller, a device
+    // or a port number, or the network connection.
+    void configure(CSerialService& serial) const;
+    // True when the port is the built-in simulated controller (a note on stderr says so).
+    [[nodiscard]] bool usesSimulator() const { return !network && device.isEmpty() && port == 0; }
+    // How messages name the port: "the simulated controller (port 0)", "COM33 (/dev/ttyUSB0)",
+    // "192.0.2.10:4001 (RTU over TCP)".
+    [[nodiscard]] QString portName(const CSerialService& serial) const;
 };

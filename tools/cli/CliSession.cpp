@@ -2,42 +2,21 @@
 
 #include <QTimer>
 
+#include "CliConnect.h"
 #include "CliTrace.h"
-#include "comm/SerialDeviceNames.h"
-#include "sim/BuiltInController.h"
-
-namespace {
-// --device PATH needs a number to live under. A path that is some number's conventional device keeps
-// that number (so messages say COM33 for /dev/ttyUSB0); any other path is mapped to the last number.
-int numberForDevice(const QString& path) {
-    const int n = SerialDeviceNames::conventionalNumber(path);
-    return n >= 1 ? n : CSerialService::maxPortNumber();
-}
-}  // namespace
+#include "comm/ModbusException.h"
 
 CliSession::CliSession(const CliOptions& options, QTextStream& out, QTextStream& err, QObject* parent)
     : QObject(parent), m_options(options), m_out(out), m_err(err) {
     m_manager.setScanHost(&m_loop);
-    CliTrace::attach(m_manager);
+    CliTrace::attach(m_manager, m_loop.serial());
     m_loop.setManager(&m_manager);
     m_loop.setReadScanRate(static_cast<qint16>(options.scanRateMs));
     m_loop.setWriteScanRate(static_cast<qint16>(options.scanRateMs));
     m_loop.setAutomaticScanRate(options.automaticScanRate);
 
     CSerialService& serial = m_loop.serial();
-    serial.setBuiltInPortFactory(sim::BuiltInController().portFactory());
-    serial.COM_Initialize();
-    if (!options.device.isEmpty()) {
-        const int number = numberForDevice(options.device);
-        // A bare conventional name ("ttyUSB0", as QSerialPort names ports) means that device's path.
-        const QString path = SerialDeviceNames::conventionalNumber(options.device) == number
-                                 ? SerialDeviceNames::conventionalDevice(number)
-                                 : options.device;
-        serial.setPortOverrides({{number, path}});
-        serial.setCOM_Number(static_cast<qint16>(number));
-    } else {
-        serial.setCOM_Number(static_cast<qint16>(options.port));
-    }
+    options.configure(serial);
 
     m_packet = std::make_shared<CMsgPacketNode>();
     m_packet->setWinID(kWinID);
@@ -55,24 +34,26 @@ CliSession::CliSession(const CliOptions& options, QTextStream& out, QTextStream&
             m_packet->setData(i, static_cast<qint16>(static_cast<quint16>(options.values.at(i) & 0xFFFF)));
     }
 
+    m_manager.addExchangeObserver(this);
     connect(&m_manager, &CMsgManager::MessageReady, this, &CliSession::onMessageReady);
     connect(&m_loop, &CScanLoop::ticked, this, &CliSession::onTick);
     connect(&m_loop, &CScanLoop::frameSent, this, [this] { ++m_sent; });
     connect(&serial, &CSerialService::portLost, this, &CliSession::onPortLost);
 }
 
-QString CliSession::portName() const {
-    const CSerialService& serial = m_loop.serial();
-    const QString device = serial.deviceForPort(serial.COM_Number());
-    if (serial.COM_Number() == 0) return QStringLiteral("the simulated controller (port 0)");
-    return QStringLiteral("COM%1 (%2)").arg(serial.COM_Number()).arg(device);
+CliSession::~CliSession() { m_manager.removeExchangeObserver(this); }
+
+void CliSession::exchangeClosed(const LinkExchange& exchange) {
+    if (exchange.winId == kWinID && exchange.outcome == ExchangeOutcome::Exception)
+        m_refusedCode = exchange.exceptionCode;
 }
 
+QString CliSession::portName() const { return m_options.portName(m_loop.serial()); }
+
 void CliSession::start() {
-    if (m_loop.serial().COM_Number() == 0)
+    if (m_options.usesSimulator())
         m_err << "field-console-cli: port 0: using the built-in simulated controller, not a real device\n"
               << Qt::flush;
-    m_manager.AddMsgPacket(m_packet);
     // The first wait is the one for the first request's kind.
     m_loop.SetScanInterval(m_options.command == CliOptions::Command::Read);
     if (!m_manager.Connect()) {
@@ -82,9 +63,14 @@ void CliSession::start() {
         m_done = true;
         return;
     }
-    // Send the first request now instead of one scan interval later; the timer takes over from there.
-    QTimer::singleShot(0, this, [this] {
-        if (!m_done) m_loop.tick();
+    // Queued once the port is open: Connect drops every one-shot packet queued before it.
+    m_manager.AddMsgPacket(m_packet);
+    // Send the first request now instead of one scan interval later (over the network: once
+    // connected); the timer takes over from there.
+    CliConnect::whenConnected(m_loop, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (!m_done) m_loop.tick();
+        });
     });
 }
 
@@ -121,6 +107,20 @@ void CliSession::onMessageReady(qint32 winId) {
 
 void CliSession::onTick() {
     if (m_done) return;
+    const bool isReadRequest = m_options.command == CliOptions::Command::Read;
+    // The controller refused the request: asking again gets the same answer (and a write is never
+    // repeated on its own). A polling run (--repeat) counts it as a lost poll and goes on.
+    if (m_refusedCode >= 0 && !(isReadRequest && m_options.repeat > 0)) {
+        const QString what = isReadRequest ? QStringLiteral("the read of %1 register(s) from %2")
+                                                 .arg(m_options.count)
+                                                 .arg(m_options.start)
+                                           : QStringLiteral("the write to register %1").arg(m_options.start);
+        finish(
+            1,
+            QStringLiteral("%1 on %2 was %3").arg(what, portName(), refusedByControllerText(m_refusedCode)));
+        return;
+    }
+    m_refusedCode = -1;
     const bool sentThisTick = m_sent != m_sentAtLastTick;
     m_sentAtLastTick = m_sent;
     const bool isRead = m_options.command == CliOptions::Command::Read;
@@ -196,7 +196,9 @@ void CliSession::onTick() {
 }
 
 void CliSession::onPortLost(const QString& reason) {
-    if (!m_done) finish(1, QStringLiteral("the port was lost: %1").arg(reason));
+    if (m_done) return;
+    const CliConnect::Loss loss = CliConnect::lossOf(m_loop, reason);
+    finish(loss.exitCode, loss.message);
 }
 
 void CliSession::stopSending() {

@@ -1,8 +1,11 @@
 #include "CliTrace.h"
 
+#include <QPointer>
 #include <cstdio>
 
+#include "comm/CLinkDevice.h"
 #include "comm/CMsgManager.h"
+#include "comm/CSerialService.h"
 #include "monitor/ExchangeText.h"
 
 namespace CliTrace {
@@ -14,10 +17,21 @@ namespace {
 class TraceWriter : public IExchangeObserver {
 public:
     void exchangeClosed(const LinkExchange& exchange) override {
-        const QByteArray line = ExchangeText::traceLine(exchange).toLocal8Bit() + '\n';
+        QByteArray line;
+        if (const CLinkDevice* link = serial ? serial->linkPort() : nullptr) {
+            // Over the network: the frames as they went on the connection.
+            LinkExchange onWire = exchange;
+            const QByteArray reply = link->wireReply();
+            onWire.request = link->wireRequest();
+            onWire.reply = reply;
+            line = ExchangeText::traceLine(onWire).toLocal8Bit() + '\n';
+        } else {
+            line = ExchangeText::traceLine(exchange).toLocal8Bit() + '\n';
+        }
         std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
         std::fflush(stderr);
     }
+    QPointer<CSerialService> serial;
 };
 
 bool g_enabled = false;
@@ -36,7 +50,8 @@ QStringList take(const QStringList& args) {
     return rest;
 }
 
-void attach(CMsgManager& manager) {
+void attach(CMsgManager& manager, CSerialService& serial) {
+    g_writer.serial = &serial;
     if (g_enabled) manager.addExchangeObserver(&g_writer);
 }
 

@@ -12,6 +12,10 @@
 #include "CliTrace.h"
 
 int main(int argc, char* argv[]) {
+    // Qt's own event loop instead of GLib's: a headless tool has no GLib sources to serve, and GLib's
+    // wakes itself through an eventfd each time the scan timer is re-armed (twice per poll), which
+    // doubled the system calls per poll. The user's setting wins when there is one.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("field-console-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(FC_VERSION));

@@ -4,17 +4,24 @@
 #include <QString>
 #include <QStringList>
 
+#include "SnapshotUi.h"
+
 // What fc-snapshot is asked to do (from its command line).
 struct SnapshotOptions {
     int role = 0;
     int port = -1;   // port number, or -1 when a device path is given
     QString device;  // device path (a pseudo-terminal, a serial device)
+    QString tcp;     // --tcp HOST:PORT: over the network instead (with --mbap: Modbus TCP)
+    bool mbap = false;
+    int unit = -1;
     QString outDir;
     int cycles = 2;            // complete poll cycles before the pictures are taken
     int scanRate = 50;         // read and write scan rate, milliseconds
     QList<int> windows;        // window type codes; empty = every type this build has
     bool accept = false;       // after the pictures: OK in every captured setup dialog, then K more cycles
     bool linkMonitor = false;  // open Tools > Link Monitor... before the cycles and capture it too
+    QList<EditStep> steps;     // edits in the one window's setup dialog before OK (imply --accept)
+    bool answerYes = true;     // how every message box is answered (--answer yes|no)
 };
 
 // Parses the arguments (without the program name); on failure returns false with a message.
