@@ -63,6 +63,20 @@ void TestAgent::config_good() {
     QCOMPARE(b.scanRateMs, 250);
     QCOMPARE(b.labels.value(1).second, QStringLiteral("B 3"));
 
+    // Network controllers: RTU over TCP by default, Modbus TCP with a unit id.
+    const auto n = AgentConfig::parse(
+        "[controller/gw]\ntcp=[fd00::5]:502\nmbap=true\nunit=7\n"
+        "[controller/ds]\ntcp=10.0.0.9:4001\nmbap=false\n",
+        QStringLiteral("f"), &errors);
+    QVERIFY2(n, qPrintable(errors.join(QLatin1Char('\n'))));
+    QVERIFY(n->controllers.at(0).network);
+    QCOMPARE(n->controllers.at(0).network->host, QStringLiteral("fd00::5"));
+    QCOMPARE(n->controllers.at(0).network->port, quint16(502));
+    QCOMPARE(n->controllers.at(0).network->framing, NetworkTarget::Framing::ModbusTcp);
+    QCOMPARE(n->controllers.at(0).network->unitId, 7);
+    QCOMPARE(n->controllers.at(1).network->framing, NetworkTarget::Framing::RtuOverTcp);
+    QCOMPARE(n->controllers.at(1).network->unitId, -1);
+
     // Defaults: metrics on the loopback address only, no MQTT.
     const auto d = AgentConfig::parse("[controller/x]\nport=1\n", QStringLiteral("f"), &errors);
     QVERIFY(d);
@@ -93,9 +107,19 @@ void TestAgent::config_errors_data() {
                                        << "f:2: unknown key 'listen_on' in [agent]";
     QTest::newRow("twice") << QByteArray("[controller/a]\nport=1\nport=2\n") << "f:3: 'port' is given twice";
     QTest::newRow("no transport") << QByteArray("[agent]\n[controller/a]\nsite=x\n")
-                                  << "f:2: controller 'a' needs device=PATH or port=N";
+                                  << "f:2: controller 'a' needs device=PATH, port=N or tcp=HOST:PORT";
     QTest::newRow("two transports") << QByteArray("[controller/a]\nport=1\ndevice=/dev/x\n")
                                     << "f:1: controller 'a' has more than one";
+    QTest::newRow("tcp without port")
+        << QByteArray("[controller/a]\ntcp=10.0.0.5\n") << "f:2: tcp wants HOST:PORT";
+    QTest::newRow("tcp and device") << QByteArray("[controller/a]\ntcp=h:502\ndevice=/dev/x\n")
+                                    << "f:1: controller 'a' has more than one";
+    QTest::newRow("mbap without tcp")
+        << QByteArray("[controller/a]\nport=1\nmbap=true\n") << "f:3: mbap goes with tcp=HOST:PORT";
+    QTest::newRow("mbap value") << QByteArray("[controller/a]\ntcp=h:502\nmbap=maybe\n")
+                                << "f:3: mbap wants true or false";
+    QTest::newRow("unit without mbap")
+        << QByteArray("[controller/a]\ntcp=h:4001\nunit=3\n") << "f:3: unit goes with mbap=true";
     QTest::newRow("port range") << QByteArray("[controller/a]\nport=0\n") << "f:2: port wants a number 1..";
     QTest::newRow("relative device") << QByteArray("[controller/a]\ndevice=ttyS0\n")
                                      << "f:2: device wants an absolute path";
@@ -241,11 +265,11 @@ void TestAgent::scanLoopRefusesWrites() {
         p->setData(0, 1234);
         return p;
     };
+    QSignalSpy replies(&manager, &CMsgManager::MessageReady);
+    QVERIFY(manager.Connect());  // (a Connect drops one-shot packets queued before it)
     manager.AddMsgPacket(packet(6, 24, false));
     manager.AddMsgPacket(packet(16, 24, false));
     manager.AddMsgPacket(packet(3, 24, true));
-    QSignalSpy replies(&manager, &CMsgManager::MessageReady);
-    QVERIFY(manager.Connect());
     QTRY_VERIFY_WITH_TIMEOUT(replies.size() >= 2, 5000);
     manager.Disconnect();
     QCOMPARE(loop.refusedFrames(), quint64(2));

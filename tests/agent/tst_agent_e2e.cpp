@@ -63,6 +63,7 @@ private slots:
     void mqttEventsRetainedStatusAndLastWill();
     void badConfigurationDoesNotStart();
     void simulatorServesManyControllers();
+    void networkControllers();
 
 private:
     QTemporaryDir m_dir;
@@ -306,6 +307,56 @@ void TestAgentE2E::simulatorServesManyControllers() {
     QVERIFY(newestCode.at(0) != 225 && newestCode.at(0) == newestCode.at(1));
     QCOMPARE(sim.stop(), 0);
     for (int k = 0; k < 3; ++k) QCOMPARE(logLines(QStringLiteral("%1/requests.jsonl.%2").arg(dir).arg(k)), 2);
+}
+
+// Controllers on the network: two behind one m852-sim serving RTU over TCP on consecutive ports, one
+// behind a Modbus TCP gateway. All three answer with their values; none gets a write.
+void TestAgentE2E::networkControllers() {
+    const QString dir = m_dir.path() + QStringLiteral("/net");
+    QVERIFY(QDir().mkpath(dir));
+    Helper rtu;
+    rtu.process().setProcessChannelMode(QProcess::SeparateChannels);
+    QVERIFY(rtu.start(QStringLiteral(M852_SIM_PROGRAM),
+                      {QStringLiteral("--stdin-control"), QStringLiteral("--tcp"), QStringLiteral("0"),
+                       QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--log"),
+                       dir + QStringLiteral("/rtu.jsonl")}));
+    const auto endpoint = rtu.waitForLine(":");
+    QVERIFY(endpoint);
+    const int first = int(endpoint->mid(endpoint->lastIndexOf(':') + 1).toUInt());
+    rtu.process().write("@1 set 2=2345\n");
+    QCOMPARE(rtu.waitForLine("", 5000), std::optional<QByteArray>("ok"));
+    sim::SimProcess gateway(QStringLiteral(M852_SIM_PROGRAM));
+    QVERIFY2(gateway.start({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--mbap"),
+                            QStringLiteral("--log"), dir + QStringLiteral("/mbap.jsonl")}),
+             qPrintable(gateway.errorString()));
+
+    const QByteArray config =
+        "[agent]\nlisten=127.0.0.1:0\nretry=1\n[controller/ds-0]\ntcp=127.0.0.1:" +
+        QByteArray::number(first) + "\n[controller/ds-1]\ntcp=127.0.0.1:" + QByteArray::number(first + 1) +
+        "\nmbap=false\n[controller/gw]\ntcp=127.0.0.1:" + QByteArray::number(gateway.tcpPort()) +
+        "\nmbap=true\nunit=1\n";
+    AgentProcess agent;
+    QVERIFY2(agent.start(QStringLiteral(FIELD_CONSOLE_AGENT), dir, config), agent.output().constData());
+    const QByteArray an = "m852_source_voltage_volts{controller=\"%1\",source=\"N\",phase=\"an\"} ";
+    auto has = [&agent](const QByteArray& text) {
+        return agent.metrics().value_or(QByteArray()).contains(text);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(has(QByteArray(an).replace("%1", "ds-0") + "277.1") &&
+                                 has(QByteArray(an).replace("%1", "ds-1") + "234.5") &&
+                                 has(QByteArray(an).replace("%1", "gw") + "277.1"),
+                             20000);
+    QVERIFY(has("m852_up{controller=\"gw\"} 1"));
+
+    // The gateway goes away: reported, marked down, the others go on.
+    gateway.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(has("m852_up{controller=\"gw\"} 0"), 20000);
+    QVERIFY(has("m852_up{controller=\"ds-0\"} 1"));
+    QCOMPARE(agent.stop(), 0);
+    QCOMPARE(rtu.stop(), 0);
+    for (const char* log : {"/rtu.jsonl.0", "/rtu.jsonl.1", "/mbap.jsonl"}) {
+        QVERIFY2(logLines(dir + QLatin1String(log)) >= 2, log);  // at least the two source blocks
+        QCOMPARE(writesIn(dir + QLatin1String(log)), QStringList());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAgentE2E)

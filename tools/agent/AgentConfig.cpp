@@ -1,6 +1,7 @@
 #include "AgentConfig.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -87,6 +88,9 @@ std::optional<AgentConfig> AgentConfig::parse(const QByteArray& text, const QStr
     bool agentSeen = false;
     QSet<QString> keysInSection;
     QSet<QString> controllerNames;
+    // mbap= and unit= of each controller, checked against tcp= once its section is read.
+    QHash<int, QPair<int, std::optional<bool>>> mbapOf;  // controller index -> (line, value)
+    QHash<int, QPair<int, int>> unitOf;                  // controller index -> (line, unit)
 
     const QList<QByteArray> lines = text.split('\n');
     for (int n = 0; n < lines.size(); ++n) {
@@ -207,6 +211,29 @@ std::optional<AgentConfig> AgentConfig::parse(const QByteArray& text, const QStr
                                  .arg(value));
             else
                 c.port = p;
+        } else if (key == QLatin1String("tcp")) {
+            QString why;
+            const auto target = NetworkTarget::parse(value, &why);
+            if (!target)
+                fail(lineNo, QStringLiteral("tcp wants HOST:PORT, got '%1': %2").arg(value, why));
+            else
+                c.network = target;
+        } else if (key == QLatin1String("mbap")) {
+            const QString v = value.toLower();
+            const int index = int(config.controllers.size()) - 1;
+            if (v == QLatin1String("true") || v == QLatin1String("yes") || v == QLatin1String("1"))
+                mbapOf.insert(index, {lineNo, true});
+            else if (v == QLatin1String("false") || v == QLatin1String("no") || v == QLatin1String("0"))
+                mbapOf.insert(index, {lineNo, false});
+            else
+                fail(lineNo, QStringLiteral("mbap wants true or false, got '%1'").arg(value));
+        } else if (key == QLatin1String("unit")) {
+            bool ok = false;
+            const int u = value.toInt(&ok);
+            if (!ok || u < 0 || u > 255)
+                fail(lineNo, QStringLiteral("unit wants 0..255, got '%1'").arg(value));
+            else
+                unitOf.insert(int(config.controllers.size()) - 1, {lineNo, u});
         } else if (key == QLatin1String("scan_rate")) {
             bool ok = false;
             const int ms = value.toInt(&ok);
@@ -224,13 +251,26 @@ std::optional<AgentConfig> AgentConfig::parse(const QByteArray& text, const QStr
         }
     }
 
-    for (const Controller& c : std::as_const(config.controllers)) {
-        const int transports = int(!c.device.isEmpty()) + int(c.port >= 0);
+    for (int i = 0; i < config.controllers.size(); ++i) {
+        Controller& c = config.controllers[i];
+        const int transports = int(!c.device.isEmpty()) + int(c.port >= 0) + int(c.network.has_value());
         if (transports == 0)
-            fail(c.line, QStringLiteral("controller '%1' needs device=PATH or port=N").arg(c.name));
+            fail(c.line,
+                 QStringLiteral("controller '%1' needs device=PATH, port=N or tcp=HOST:PORT").arg(c.name));
         else if (transports > 1)
             fail(c.line,
-                 QStringLiteral("controller '%1' has more than one of device= and port=").arg(c.name));
+                 QStringLiteral("controller '%1' has more than one of device=, port= and tcp=").arg(c.name));
+        const bool mbap = mbapOf.contains(i) && mbapOf.value(i).second.value_or(false);
+        if (mbapOf.contains(i) && !c.network)
+            fail(mbapOf.value(i).first, QStringLiteral("mbap goes with tcp=HOST:PORT"));
+        if (unitOf.contains(i) && !mbap)
+            fail(unitOf.value(i).first,
+                 QStringLiteral("unit goes with mbap=true (RTU over TCP carries the device address itself)"));
+        if (c.network) {
+            c.network->framing =
+                mbap ? NetworkTarget::Framing::ModbusTcp : NetworkTarget::Framing::RtuOverTcp;
+            c.network->unitId = unitOf.contains(i) ? unitOf.value(i).second : -1;
+        }
     }
     if (config.controllers.isEmpty() && errors->size() == errorsBefore)
         fail(int(lines.size()), QStringLiteral("no [controller/NAME] section: nothing to watch"));

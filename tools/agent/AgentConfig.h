@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "net/NetworkTarget.h"
+
 // The agent's configuration file: an INI file in the syntax QSettings writes, read line by line so
 // that every fault can be reported with its line.
 //
@@ -17,7 +19,10 @@
 //   retry=5                        seconds between attempts to reach an unreachable controller
 //
 //   [controller/NAME]              one section per controller; NAME becomes the controller label
-//   device=PATH | port=N           the serial device, or a port number as the program counts them
+//   device=PATH | port=N           the serial device, or a port number as the program counts them,
+//   | tcp=HOST:PORT                or a serial device server / gateway on the network, with
+//   mbap=false|true                Modbus TCP framing (MBAP header) instead of RTU over TCP and
+//   unit=N                         with mbap=true the unit id to send (default: the device address)
 //   scan_rate=MS                   longest wait for a reply (default 500; the automatic rate is used)
 //   KEY=VALUE                      any other key is an extra label on the controller's metrics
 //
@@ -29,6 +34,7 @@ struct AgentConfig {
         int line = 0;  // of the section header
         QString device;
         int port = -1;  // -1: none
+        std::optional<NetworkTarget> network;
         int scanRateMs = 500;
         QList<QPair<QString, QString>> labels;  // in file order
     };

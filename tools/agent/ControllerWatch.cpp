@@ -5,6 +5,7 @@
 #include "comm/SerialDeviceNames.h"
 #include "groups/activetimedelay/C_M852_ActiveTimeDelay.h"
 #include "groups/sourceinfo/C_M852_SourceInfo.h"
+#include "net/TcpLinkDevice.h"
 
 namespace {
 
@@ -27,7 +28,10 @@ ControllerWatch::ControllerWatch(const AgentConfig::Controller& config, int retr
 
     CSerialService& serial = m_loop.serial();
     serial.COM_Initialize();
-    if (!config.device.isEmpty()) {
+    TcpLinkDevice::apply(serial, config.network);
+    if (config.network) {
+        // The network connection stands in for the port; the number only names it.
+    } else if (!config.device.isEmpty()) {
         // The engine opens ports by number; this controller's own service maps one number to its device.
         const int number = CSerialService::maxPortNumber();
         serial.setPortOverrides({{number, config.device}});
