@@ -3,7 +3,11 @@
 set -euo pipefail
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
-          fonts-dejavu-core)
+          fonts-dejavu-core pkgconf)
+# field-console-agent: its HTTP server and MQTT client, and the real engines its tests run against
+# (a mosquitto broker with its command-line clients, a Prometheus server). Qt HTTP Server's CMake
+# files need Qt WebSockets' too, which its Debian package does not pull in.
+packages+=(qt6-httpserver-dev qt6-websockets-dev libmosquitto-dev mosquitto mosquitto-clients prometheus)
 if [ "${FC_WITH_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
 # The benchmarks that compare the program with a generic Modbus master (bench_nettcp: mbpoll).
 if [ "${FC_WITH_BENCH:-0}" = 1 ]; then packages+=(mbpoll); fi

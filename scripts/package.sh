@@ -58,7 +58,10 @@ for f in usr/bin/field-console usr/bin/field-console-cli usr/bin/m852-sim usr/bi
          usr/share/icons/hicolor/64x64/apps/field-console.png \
          usr/share/man/man1/field-console.1.gz usr/share/man/man1/field-console-cli.1.gz \
          usr/share/man/man1/m852-sim.1.gz usr/share/man/man1/fc-snapshot.1.gz \
-         usr/share/doc/field-console/copyright usr/share/doc/field-console/changelog.gz; do
+         usr/share/doc/field-console/copyright usr/share/doc/field-console/changelog.gz \
+         usr/bin/field-console-agent usr/share/man/man1/field-console-agent.1.gz \
+         lib/systemd/system/field-console-agent.service etc/field-console/agent.conf \
+         usr/share/doc/field-console/examples/agent.conf; do
   [ -f "$root/$f" ] || fail "$f missing"
 done
 [ ! -e "$root/usr/bin/Resources" ] || fail "usr/bin/Resources must not be installed"
@@ -90,6 +93,14 @@ cat "$work/read"
 # Registers 2..15, one "REGISTER VALUE" line each.
 [ "$(awk '$1 == NR + 1 && $2 ~ /^-?[0-9]+$/' "$work/read" | wc -l)" -eq 14 ] \
   || fail "field-console-cli --port 0 read 2 14 did not print registers 2-15"
+
+echo "-- the agent: its configuration as shipped, its unit"
+"$bin/field-console-agent" --config "$root/etc/field-console/agent.conf" --check \
+  || fail "field-console-agent rejects the configuration it ships with"
+dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/field-console/agent.conf \
+  || fail "/etc/field-console/agent.conf is not a conffile"
+grep -qx 'ExecStart=/usr/bin/field-console-agent --config /etc/field-console/agent.conf' \
+  "$root/lib/systemd/system/field-console-agent.service" || fail "the unit does not start the agent with its conffile"
 
 echo "-- the installed program finds its Resources"
 # fc-snapshot runs the real user interface past the login. FC_HOME (account file and settings of the
@@ -150,6 +161,10 @@ if [ "$install_check" = 1 ]; then
   setpriv --reuid=65533 --regid=20 --clear-groups test -w "$shared/UserAcc.dat" \
     || fail "another dialout member cannot change UserAcc.dat"
   [ ! -e /usr/bin/UserAcc.dat ] || fail "an account file was made in /usr/bin"
+
+  echo "-- the agent's user"
+  id -nG field-console-agent | tr ' ' '\n' | grep -qx dialout || fail "field-console-agent is not in dialout"
+  [ "$(getent passwd field-console-agent | cut -d: -f7)" != /bin/bash ] || fail "field-console-agent has a login shell"
 
   echo "-- purge keeps the users' account file"
   dpkg --purge field-console >/dev/null

@@ -17,6 +17,8 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "sim/FaultConfig.h"
 #include "sim/M852Image.h"
@@ -213,6 +215,11 @@ int main(int argc, char** argv) {
         {QStringLiteral("listen"),
          QStringLiteral("With --tcp: the address to listen on (default 127.0.0.1)."),
          QStringLiteral("ADDRESS"), QStringLiteral("127.0.0.1")},
+        {QStringLiteral("count"),
+         QStringLiteral("With --tcp: N controllers on N consecutive ports from PORT, each with its own "
+                        "registers and history (--log and --dump files get .K appended; commands "
+                        "\"@K ...\" address controller K from 0)."),
+         QStringLiteral("N"), QStringLiteral("1")},
     };
     p.addOptions(options);
     p.process(app);
@@ -240,14 +247,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    sim::M852Image image(clockStart);
-    for (const QString& a : p.values(QStringLiteral("set"))) {
-        int reg = 0;
-        quint16 value = 0;
-        if (!parseAssignment(a, reg, value))
-            usageError(QStringLiteral("--set wants REG=VALUE, got %1").arg(a));
-        if (!image.write(reg, value)) usageError(QStringLiteral("--set: register %1 is not mapped").arg(reg));
-    }
     const bool onTcp = p.isSet(QStringLiteral("tcp"));
     if (!onTcp && (p.isSet(QStringLiteral("mbap")) || p.isSet(QStringLiteral("listen"))))
         usageError(QStringLiteral("--mbap and --listen need --tcp"));
@@ -263,41 +262,114 @@ int main(int argc, char** argv) {
             usageError(QStringLiteral("--listen wants an IP address, got %1")
                            .arg(p.value(QStringLiteral("listen"))));
     }
+    const int count = p.value(QStringLiteral("count")).toInt(&ok);
+    if (!ok || count < 1 || count > 1024) usageError(QStringLiteral("--count wants 1..1024"));
+    if (count > 1 && !onTcp) usageError(QStringLiteral("--count needs --tcp"));
+    if (count > 1 && tcpPort != 0 && int(tcpPort) + count - 1 > 65535)
+        usageError(QStringLiteral("--tcp %1 --count %2 goes beyond port 65535").arg(tcpPort).arg(count));
 
-    sim::SlaveEngine engine(image, static_cast<quint8>(address));
-    std::unique_ptr<sim::PtyFrontEnd> pty;
-    std::unique_ptr<sim::TcpFrontEnd> tcp;
+    // One controller per port, each with its own registers, history and request log; all built alike.
+    struct Controller {
+        std::unique_ptr<sim::M852Image> image;
+        std::unique_ptr<sim::SlaveEngine> engine;
+        std::unique_ptr<sim::PtyFrontEnd> pty;
+        std::unique_ptr<sim::TcpFrontEnd> tcp;
+        std::unique_ptr<Simulator> simulator;
+    };
+    std::vector<Controller> controllers(static_cast<std::size_t>(count));
+    for (Controller& c : controllers) {
+        c.image = std::make_unique<sim::M852Image>(clockStart);
+        for (const QString& a : p.values(QStringLiteral("set"))) {
+            int reg = 0;
+            quint16 value = 0;
+            if (!parseAssignment(a, reg, value))
+                usageError(QStringLiteral("--set wants REG=VALUE, got %1").arg(a));
+            if (!c.image->write(reg, value))
+                usageError(QStringLiteral("--set: register %1 is not mapped").arg(reg));
+        }
+        c.engine = std::make_unique<sim::SlaveEngine>(*c.image, static_cast<quint8>(address));
+    }
+    // With several controllers, controller K's files get ".K" appended.
+    auto fileOf = [count](const QString& file, int k) {
+        return count == 1 ? file : QStringLiteral("%1.%2").arg(file).arg(k);
+    };
+
     QString error;
     if (onTcp) {
-        tcp = std::make_unique<sim::TcpFrontEnd>(engine, faults,
-                                                 p.isSet(QStringLiteral("mbap"))
-                                                     ? sim::TcpFrontEnd::Framing::ModbusTcp
-                                                     : sim::TcpFrontEnd::Framing::RtuOverTcp);
-        if (!tcp->listen(listenAddress, tcpPort, &error)) {
+        const auto framing = p.isSet(QStringLiteral("mbap")) ? sim::TcpFrontEnd::Framing::ModbusTcp
+                                                             : sim::TcpFrontEnd::Framing::RtuOverTcp;
+        // Consecutive ports from --tcp PORT; with PORT 0 the system picks the first, and a run of
+        // ports that is not free all along is given up and another one tried.
+        bool listening = false;
+        for (int attempt = 0; attempt < 50 && !listening; ++attempt) {
+            listening = true;
+            quint16 base = tcpPort;
+            for (int k = 0; k < count && listening; ++k) {
+                Controller& c = controllers[std::size_t(k)];
+                c.tcp = std::make_unique<sim::TcpFrontEnd>(*c.engine, faults, framing);
+                const int port = k == 0 ? base : base + k;
+                if (port > 65535 || !c.tcp->listen(listenAddress, quint16(port), &error)) {
+                    listening = false;
+                    if (port > 65535) error = QStringLiteral("no free run of %1 ports").arg(count);
+                    break;
+                }
+                if (k == 0) base = c.tcp->port();
+            }
+            if (!listening) {
+                for (Controller& c : controllers) c.tcp.reset();
+                if (tcpPort != 0) break;  // the ports asked for are taken: nothing else to try
+            }
+        }
+        if (!listening) {
             std::fprintf(stderr, "m852-sim: cannot listen on %s port %u: %s\n",
                          qPrintable(listenAddress.toString()), unsigned(tcpPort), qPrintable(error));
             return 1;
         }
-        if (p.isSet(QStringLiteral("log")) && !tcp->setLogFile(p.value(QStringLiteral("log")), &error)) {
-            std::fprintf(stderr, "m852-sim: cannot open the log: %s\n", qPrintable(error));
-            return 1;
+        for (int k = 0; k < count; ++k) {
+            if (p.isSet(QStringLiteral("log")) && !controllers[std::size_t(k)].tcp->setLogFile(
+                                                      fileOf(p.value(QStringLiteral("log")), k), &error)) {
+                std::fprintf(stderr, "m852-sim: cannot open the log: %s\n", qPrintable(error));
+                return 1;
+            }
         }
     } else {
-        pty = std::make_unique<sim::PtyFrontEnd>(engine, faults);
-        if (!pty->open(&error)) {
+        Controller& c = controllers.front();
+        c.pty = std::make_unique<sim::PtyFrontEnd>(*c.engine, faults);
+        if (!c.pty->open(&error)) {
             std::fprintf(stderr, "m852-sim: cannot open a pseudo-terminal: %s\n", qPrintable(error));
             return 1;
         }
-        if (p.isSet(QStringLiteral("log")) && !pty->setLogFile(p.value(QStringLiteral("log")), &error)) {
+        if (p.isSet(QStringLiteral("log")) && !c.pty->setLogFile(p.value(QStringLiteral("log")), &error)) {
             std::fprintf(stderr, "m852-sim: cannot open the log: %s\n", qPrintable(error));
             return 1;
         }
-        if (p.isSet(QStringLiteral("link")) && !pty->createLink(p.value(QStringLiteral("link")), &error)) {
+        if (p.isSet(QStringLiteral("link")) && !c.pty->createLink(p.value(QStringLiteral("link")), &error)) {
             std::fprintf(stderr, "m852-sim: cannot create the link: %s\n", qPrintable(error));
             return 1;
         }
     }
-    Simulator simulator{image, engine, FrontEnd{pty.get(), tcp.get()}};
+    for (Controller& c : controllers)
+        c.simulator =
+            std::make_unique<Simulator>(Simulator{*c.image, *c.engine, FrontEnd{c.pty.get(), c.tcp.get()}});
+    // "@K COMMAND" addresses controller K (from 0); a command without it goes to controller 0.
+    auto command = [&controllers](QByteArray line) -> QByteArray {
+        line = line.trimmed();
+        int k = 0;
+        if (line.startsWith('@')) {
+            const qsizetype blank = line.indexOf(' ');
+            bool okK = false;
+            k = line.mid(1, blank < 0 ? -1 : blank - 1).toInt(&okK);
+            if (!okK || k < 0 || k >= int(controllers.size())) return "error no such controller";
+            line = blank < 0 ? QByteArray() : line.mid(blank + 1);
+        }
+        return controllers[std::size_t(k)].simulator->command(line);
+    };
+    auto dumpAll = [&](const QString& file) {
+        for (int k = 0; k < count; ++k) {
+            if (!controllers[std::size_t(k)].simulator->dumpTo(fileOf(file, k)))
+                std::fprintf(stderr, "m852-sim: cannot write %s\n", qPrintable(fileOf(file, k)));
+        }
+    };
     const QString dumpFile = p.value(QStringLiteral("dump"));
 
     // Signals arrive through a socket pair, so the handler does nothing but write one byte.
@@ -318,9 +390,7 @@ int main(int argc, char** argv) {
         char sig = 0;
         if (::read(g_signalPipe[0], &sig, 1) != 1) return;
         if (sig == SIGUSR1) {
-            if (!dumpFile.isEmpty() && !simulator.dumpTo(dumpFile)) {
-                std::fprintf(stderr, "m852-sim: cannot write %s\n", qPrintable(dumpFile));
-            }
+            if (!dumpFile.isEmpty()) dumpAll(dumpFile);
         } else {
             QCoreApplication::quit();
         }
@@ -344,17 +414,16 @@ int main(int argc, char** argv) {
             while ((nl = stdinBuffer.indexOf('\n')) >= 0) {
                 const QByteArray line = stdinBuffer.left(nl);
                 stdinBuffer.remove(0, nl + 1);
-                if (!line.trimmed().isEmpty()) writeOut(simulator.command(line));
+                if (!line.trimmed().isEmpty()) writeOut(command(line));
             }
             if (stdinBuffer.size() > 65536) stdinBuffer.clear();  // no line that long is a command
         });
     }
 
-    writeOut(simulator.front.devicePath().toLocal8Bit());
+    // The first controller's; the others follow it port by port.
+    writeOut(controllers.front().simulator->front.devicePath().toLocal8Bit());
     const int rc = QCoreApplication::exec();
 
-    if (!dumpFile.isEmpty() && !simulator.dumpTo(dumpFile)) {
-        std::fprintf(stderr, "m852-sim: cannot write %s\n", qPrintable(dumpFile));
-    }
+    if (!dumpFile.isEmpty()) dumpAll(dumpFile);
     return rc;
 }
