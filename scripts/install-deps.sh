@@ -3,6 +3,7 @@
 set -euo pipefail
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
+          qt6-charts-dev libqt6opengl6-dev
           fonts-dejavu-core)
 if [ "${FC_WITH_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
 # The package checks (scripts/package.sh): dpkg-shlibdeps, lintian, the desktop entry and AppStream

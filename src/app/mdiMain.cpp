@@ -34,6 +34,7 @@
 #include "groups/CDataGroup.h"
 #include "groups/CDisplayWindow.h"
 #include "monitor/frmLinkMonitor.h"
+#include "trends/frmTrends.h"
 #include "sim/BuiltInController.h"
 #include "users/clsUser.h"
 #include "users/frmChangePass.h"
@@ -239,6 +240,7 @@ void mdiMain::buildMenus() {
     addItem(tools, "mnuToolsOptions", 133, &mdiMain::mnuToolsOptions_Click);
     tools->addSeparator();
     addItem(tools, "mnuToolsLinkMonitor", 134, &mdiMain::mnuToolsLinkMonitor_Click);
+    addItem(tools, "mnuToolsTrends", 135, &mdiMain::mnuToolsTrends_Click);
 
     QMenu* window = topMenu("mnuWindow", 140);
     addItem(window, "mnuWindowNew", 141, &mdiMain::mnuWindowNew_Click);
@@ -445,6 +447,8 @@ void mdiMain::mnuToolsUser_Click() {
 }
 
 // Any role may watch the link; the monitor only listens and sends nothing.
+void mdiMain::mnuToolsTrends_Click() { frmTrends::showFor(this); }
+
 void mdiMain::mnuToolsLinkMonitor_Click() {
     if (!m_linkMonitor) m_linkMonitor = new frmLinkMonitor(manager(), this);
     m_linkMonitor->show();

@@ -132,6 +132,7 @@ private:
     void mnuToolsUser_Click();
     void mnuToolsOptions_Click();
     void mnuToolsLinkMonitor_Click();
+    void mnuToolsTrends_Click();
     void mnuWindowNew_Click();
     void mnuWindowClose_Click();
     void mnuWindowCloseAll_Click();

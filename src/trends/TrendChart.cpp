@@ -172,7 +172,17 @@ TrendChartView::TrendChartView(QWidget* parent)
     setRenderHint(QPainter::Antialiasing, true);
     setRubberBand(QChartView::RectangleRubberBand);
     setMouseTracking(true);
-    connect(m_chart, &QChart::plotAreaChanged, this, [this] { redraw(); });
+    // The plot area changes with the axes' label widths, which a redraw itself may change: the lines
+    // are decimated again (later, outside the redraw) only when the number of pixel columns changed.
+    connect(
+        m_chart, &QChart::plotAreaChanged, this,
+        [this] {
+            if (int(m_chart->plotArea().width()) != m_columns)
+                redraw();
+            else
+                m_plot->changed();
+        },
+        Qt::QueuedConnection);
 }
 
 TrendChartView::~TrendChartView() = default;
@@ -198,7 +208,10 @@ void TrendChartView::resetValueZoom() {
 }
 
 void TrendChartView::redraw() {
+    if (m_redrawing) return;
+    m_redrawing = true;
     const int columns = std::max(1, int(m_chart->plotArea().width()));
+    m_columns = columns;
     m_plot->content = m_content;
     m_plot->t0 = m_t0;
     m_plot->t1 = m_t1;
@@ -215,6 +228,7 @@ void TrendChartView::redraw() {
     m_plot->h0 = m_hertz->min();
     m_plot->h1 = m_hertz->max();
     m_plot->changed();
+    m_redrawing = false;
 }
 
 void TrendChartView::fitValueAxes() {

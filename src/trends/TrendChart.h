@@ -71,4 +71,6 @@ private:
     qint64 m_t0 = 0;
     qint64 m_t1 = 1;
     bool m_valueZoom = false;
+    bool m_redrawing = false;
+    int m_columns = 0;  // pixel columns the lines were decimated for
 };

@@ -18,9 +18,17 @@ namespace {
 const QList<quint16> kMeasured = {
     2771, 2768, 2774, 2770, 2766, 2772, 4800, 4796, 4803, 4799, 4801, quint16(qint16(-7)), 600, 599};
 
+// In the CSV's column order: per source A-N, B-N, C-N (registers 2-4 / 5-7), A-B, B-C, C-A (8-10 /
+// 11-13), frequency (14 / 15).
 QStringList expectedCells() {
     QStringList cells;
-    for (quint16 raw : kMeasured) cells << NumberFormat::Format(qint16(raw) / 10.0, u"0.0");
+    for (int s = 0; s < 2; ++s) {
+        QList<int> regs;
+        for (int k = 0; k < 3; ++k) regs << 2 + s * 3 + k;
+        for (int k = 0; k < 3; ++k) regs << 8 + s * 3 + k;
+        regs << 14 + s;
+        for (int reg : regs) cells << NumberFormat::Format(qint16(kMeasured[reg - 2]) / 10.0, u"0.0");
+    }
     return cells;
 }
 

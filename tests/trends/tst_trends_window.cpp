@@ -33,6 +33,13 @@ struct TestClock {
     void advance(qint64 ms) { now = now.addMSecs(ms); }
 };
 
+// The register of a channel: 2-4 and 5-7 line-to-neutral N and E, 8-10 and 11-13 line-to-line N
+// and E, 14 and 15 the frequencies.
+int registerOf(int channel) {
+    const int s = sourceOf(channel), k = channel % kChannelsPerSource;
+    return k < 3 ? 2 + s * 3 + k : k < 6 ? 8 + s * 3 + (k - 3) : 14 + s;
+}
+
 // The measured block as raw registers 2..15 in the simulated controller.
 void setMeasured(GroupTestRig& rig, int base) {
     for (int r = 2; r <= 13; ++r) QVERIFY(rig.image.set(r, quint16(base + r)));
@@ -94,7 +101,7 @@ void TestTrendsWindow::linesEqualTheControllerAndBreakAtLosses() {
         // Three runs of values, and the outage between the second and third breaks the line.
         QSet<double> values;
         for (const QPointF& p : line.points) values.insert(p.y());
-        const int reg = 2 + c;
+        const int reg = registerOf(c);
         const QSet<double> expected =
             c == NFreq   ? QSet<double>{60.0}
             : c == EFreq ? QSet<double>{59.9}
@@ -119,7 +126,6 @@ void TestTrendsWindow::linesEqualTheControllerAndBreakAtLosses() {
 void TestTrendsWindow::setpointsAndEvents() {
     GroupTestRig rig;
     TestClock clock(QDateTime(QDate(2026, 12, 13), QTime(10, 0)));
-    rig.image.populateEventHistory();
     frmTrends w(&rig.manager(), nullptr);
     QVERIFY(w.sampler().setpoints().isEmpty());
     run(rig, clock, 20);
@@ -180,9 +186,11 @@ void TestTrendsWindow::followsPausesAndZooms() {
     QVERIFY(w.following());
     QCOMPARE(w.chart().shownTo(), clock.now.toMSecsSinceEpoch());
 
-    // A notch of the wheel in the middle of the plot: 80 % of the span, and the view stays.
+    // A notch of the wheel near the plot's right end (where the samples are): 80 % of the span around
+    // the pointer, and the view stays there.
     TrendChartView& chart = w.chart();
-    const QPoint mid(chart.width() / 2, chart.height() / 2);
+    const QRectF plot = chart.chart()->plotArea();
+    const QPoint mid = chart.mapFromScene(QPointF(plot.left() + plot.width() * 0.95, plot.center().y()));
     QWheelEvent wheel(mid, chart.mapToGlobal(mid), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(chart.viewport(), &wheel);
@@ -190,12 +198,13 @@ void TestTrendsWindow::followsPausesAndZooms() {
     QCOMPARE(chart.shownTo() - chart.shownFrom(), 48'000);
     // Hover over a sample shows its time and the values of the channels shown.
     const TrendBuffer& b = w.sampler().buffer();
-    const qsizetype i = b.lowerBound((chart.shownFrom() + chart.shownTo()) / 2);
-    QVERIFY(i < b.size());
+    const qsizetype i = b.upperBound(chart.shownTo()) - 1;  // the newest sample in view
+    QVERIFY(i >= b.lowerBound(chart.shownFrom()));
     const QRectF area = chart.chart()->plotArea();
     const double x = area.left() + double(b.timeAt(i) - chart.shownFrom()) /
                                        double(chart.shownTo() - chart.shownFrom()) * area.width();
-    const QString hover = chart.hoverText(chart.mapFromScene(QPointF(x, area.center().y())));
+    const QPoint at = chart.mapFromScene(QPointF(x, area.center().y()));
+    const QString hover = chart.hoverText(at);
     QVERIFY2(hover.contains(QLatin1String("2026-12-13 10:0")), qPrintable(hover));
     QVERIFY2(hover.contains(QLatin1String("Source N Voltage A-B: 479.8 V")), qPrintable(hover));
     QVERIFY(!hover.contains(QLatin1String("Voltage A-N")));
