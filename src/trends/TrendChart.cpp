@@ -61,23 +61,35 @@ public:
         p->setRenderHint(QPainter::Antialiasing, true);
         const QFontMetricsF fm(p->font());
 
-        // Setpoints: dashed, labelled at the right end of the plot.
+        // Setpoints: dashed and labelled. Both sources' lines at the same
+        // value (the usual case) are drawn once, labelled "N, E".
+        QList<std::pair<const TrendSampler::Setpoint*, QString>> drawn;
         for (const auto& s : std::as_const(content.setpoints)) {
-            const QColor c = TrendChartView::channelColor(s.frequency ? (s.source ? EFreq : NFreq)
-                                                                      : (s.source ? EVoltCA : NVoltCA));
+            bool merged = false;
+            for (auto& d : drawn) {
+                if (d.first->frequency == s.frequency && d.first->name == s.name &&
+                    d.first->value == s.value) {
+                    d.second = QStringLiteral("N, E");
+                    merged = true;
+                }
+            }
+            if (!merged) drawn.append({&s, QString(s.source ? u'E' : u'N')});
+        }
+        for (const auto& [s, sources] : std::as_const(drawn)) {
+            const QColor c = TrendChartView::channelColor(s->frequency ? (s->source ? EFreq : NFreq)
+                                                                       : (s->source ? EVoltCA : NVoltCA));
             QPen pen(c, 1, Qt::DashLine);
             pen.setCosmetic(true);
             p->setPen(pen);
-            const double y = map(0, s.value, s.frequency).y();
+            const double y = map(0, s->value, s->frequency).y();
             if (y < area.top() || y > area.bottom()) continue;
             p->drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
-            const QString label = QStringLiteral("%1 %2 %3 %4")
-                                      .arg(s.source ? u'E' : u'N')
-                                      .arg(s.name)
-                                      .arg(NumberFormat::Format(s.value, u"0.0"))
-                                      .arg(s.frequency ? QStringLiteral("Hz") : QStringLiteral("V"));
+            const QString label = sources + u' ' + s->name + u' ' + NumberFormat::Format(s->value, u"0.0") +
+                                  (s->frequency ? QStringLiteral(" Hz") : QStringLiteral(" V"));
             const double w = fm.horizontalAdvance(label);
-            p->drawText(QPointF(area.right() - w - 4, y - 3), label);
+            // Volts labelled at the right end, hertz at the left, so lines of the two axes that lie
+            // close together keep their labels apart.
+            p->drawText(QPointF(s->frequency ? area.left() + 4 : area.right() - w - 4, y - 3), label);
         }
 
         // Events: a dotted vertical mark with its text written upwards beside it, when there is room.

@@ -7,7 +7,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "app/clsApplication.h"
 #include "app/clsQTR_Registry.h"
@@ -121,7 +123,7 @@ frmTrends::frmTrends(CMsgManager* manager, LinkWatch* watch, QWidget* parent)
     m_pause->setObjectName(QStringLiteral("cmdPause"));
     auto* png = new QPushButton(QStringLiteral("Save &Image..."), this);
     png->setObjectName(QStringLiteral("cmdSavePng"));
-    auto* csv = new QPushButton(QStringLiteral("E&xport CSV..."), this);
+    auto* csv = m_exportCsv = new QPushButton(QStringLiteral("E&xport CSV..."), this);
     csv->setObjectName(QStringLiteral("cmdSaveCsv"));
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("lblStatus"));
@@ -274,12 +276,25 @@ bool frmTrends::ExportCsv() {
     r.filters = {QStringLiteral("CSV Files (*.csv)"), QStringLiteral("All Files (*)")};
     const std::optional<QString> path = ui::services().fileDialog(this, r);
     if (!path || path->isEmpty()) return false;
-    QString error;
-    if (!csv::writeFile(*path, m_sampler->buffer().range(m_chart->shownFrom(), m_chart->shownTo()), &error)) {
-        ui::message(this, QStringLiteral("Unable to export the trends.\n%1: %2").arg(*path, error),
-                    ui::Icon::Exclamation);
-        return false;
-    }
+    std::vector<Sample> samples = m_sampler->buffer().range(m_chart->shownFrom(), m_chart->shownTo());
+    auto error = std::make_shared<QString>();
+    const QString file = *path;
+    QThread* worker = QThread::create([file, error, samples = std::move(samples)] {
+        if (!csv::writeFile(file, samples, error.get()) && error->isEmpty())
+            *error = QStringLiteral("write failed");
+    });
+    m_exportCsv->setEnabled(false);
+    QPointer<frmTrends> self(this);
+    connect(worker, &QThread::finished, worker, [self, worker, error, file] {
+        worker->deleteLater();
+        if (!self) return;
+        self->m_exportCsv->setEnabled(true);
+        if (!error->isEmpty())
+            ui::message(self, QStringLiteral("Unable to export the trends.\n%1: %2").arg(file, *error),
+                        ui::Icon::Exclamation);
+        emit self->csvExported(error->isEmpty(), file);
+    });
+    worker->start();
     return true;
 }
 

@@ -44,9 +44,14 @@ public:
     // Redraws at once (normally coalesced by the redraw timer).
     void redrawNow();
     // Asks for a file name (UI services) and writes the visible span: CSV rows, or the chart as PNG.
-    // False when cancelled or the file cannot be written (the user is told).
+    // False when cancelled or the file cannot be written (the user is told). The CSV file is written
+    // on a thread of its own from a copy of the span (24 h are 864,000 rows): true means it was
+    // started, and csvExported() tells how it ended (a failure is also shown to the user).
     bool ExportCsv();
     bool ExportPng();
+
+signals:
+    void csvExported(bool ok, const QString& path);
 
 private:
     void scheduleRedraw();
@@ -64,6 +69,7 @@ private:
     QCheckBox* m_events;
     QComboBox* m_span;
     QPushButton* m_pause;
+    QPushButton* m_exportCsv;
     QLabel* m_status;
     QTimer m_redraw;
     bool m_following = true;

@@ -261,7 +261,10 @@ void TestTrendsWindow::exportsTheVisibleSpan() {
     ScriptedUiServices ui;
     const QString csvPath = dir.filePath(QStringLiteral("t.csv"));
     ui.queueFile(csvPath);
+    QSignalSpy exported(&w, &frmTrends::csvExported);
     QVERIFY(w.ExportCsv());
+    QVERIFY(exported.wait(20000));
+    QCOMPARE(exported.last().at(0).toBool(), true);
     const QStringList lines = fileLines(csvPath);
     const TrendBuffer& b = w.sampler().buffer();
     QCOMPARE(lines.size(), 1 + b.size());
@@ -281,7 +284,9 @@ void TestTrendsWindow::exportsTheVisibleSpan() {
 
     ui.queueFile(dir.filePath(QStringLiteral("missing/t.csv")));
     ui.queueMessage(ui::Answer::Ok, QStringLiteral("Unable to export the trends."));
-    QVERIFY(!w.ExportCsv());
+    QVERIFY(w.ExportCsv());
+    QVERIFY(exported.wait(20000));
+    QCOMPARE(exported.last().at(0).toBool(), false);
     ui.queueFile(std::nullopt);
     QVERIFY(!w.ExportCsv());
     QVERIFY(ui.allConsumed());

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     if (!ParseSnapshotOptions(app.arguments().mid(1), options, error)) {
         std::fprintf(stderr,
                      "fc-snapshot: %s\nusage: fc-snapshot --role R (--port N | --device PATH) --out DIR "
-                     "[--cycles K] [--scan-rate MS] [--accept] [--link-monitor] [--answer yes|no]\n"
+                     "[--cycles K] [--scan-rate MS] [--accept] [--link-monitor] [--trends] [--answer yes|no]\n"
                      "       [--type NAME=TEXT] [--click NAME] [--step NAME=+N|-N] [--choose NAME=TEXT]... "
                      "[WINID...]\n",
                      qPrintable(error));
