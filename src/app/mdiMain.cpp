@@ -33,6 +33,7 @@
 #include "groups/CDisplayWindow.h"
 #include "net/TcpLinkDevice.h"
 #include "sim/BuiltInController.h"
+#include "trends/frmTrends.h"
 #include "users/clsUser.h"
 #include "users/frmChangePass.h"
 #include "users/frmChangeUser.h"
@@ -242,6 +243,7 @@ void mdiMain::buildMenus() {
     });
     tools->addSeparator();
     addItem(tools, "mnuToolsLinkMonitor", 134, [this] { m_link->ShowMonitor(*m_mdiArea); });
+    addItem(tools, "mnuToolsTrends", 135, [this] { frmTrends::showFor(this); });
 
     QMenu* window = addMenu("mnuWindow", 140);
     const auto active = [this] { return activeDisplayWindow(); };

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/clsApplication.h"
-#include "comm/CMsgManager.h"
 #include "base/ComponentError.h"
+#include "comm/CMsgManager.h"
 
 namespace {
 
@@ -49,6 +49,7 @@ CDataGroup::CDataGroup(qint32 winId, std::span<const ReadBlock> reads, std::span
             Qt::DirectConnection);
     liveGroups().push_back(this);
     RequestData(0);
+    balancePolls(m_WinID, manager);
 }
 
 CDataGroup::~CDataGroup() {
@@ -60,7 +61,45 @@ CDataGroup::~CDataGroup() {
         if (other->m_WinID != m_WinID || other->m_MsgManager != m_MsgManager) continue;
         for (const PacketPtr& p : other->m_polls) m_MsgManager->AddMsgPacket(p);
     }
+    balancePolls(m_WinID, m_MsgManager);
     m_MsgManager = nullptr;
+}
+
+void CDataGroup::setPollMode(PollMode mode) {
+    m_pollMode = mode;
+    if (mode == PollMode::Never) withdrawPolls();
+    balancePolls(m_WinID, m_MsgManager);
+}
+
+void CDataGroup::withdrawPolls() {
+    if (m_polls.empty()) return;
+    m_polls.clear();
+    if (!m_MsgManager) return;
+    // RemoveMsgs works by WinID: the other objects' polls go back in, in their own order.
+    m_MsgManager->RemoveMsgs(static_cast<qint16>(m_WinID));
+    for (CDataGroup* other : liveGroups()) {
+        if (other == this || other->m_WinID != m_WinID || other->m_MsgManager != m_MsgManager) continue;
+        for (const PacketPtr& p : other->m_polls) m_MsgManager->AddMsgPacket(p);
+    }
+}
+
+void CDataGroup::balancePolls(qint32 winId, const CMsgManager* manager) {
+    if (!manager) return;
+    std::vector<CDataGroup*> same;
+    for (CDataGroup* g : liveGroups())
+        if (g->m_WinID == winId && g->m_MsgManager == manager) same.push_back(g);
+    const bool window = std::any_of(same.begin(), same.end(),
+                                    [](const CDataGroup* g) { return g->m_pollMode == PollMode::Always; });
+    bool polled = window;
+    for (CDataGroup* g : same) {
+        if (g->m_pollMode != PollMode::WhenNoOther) continue;
+        if (polled) {
+            g->withdrawPolls();
+        } else {
+            if (g->m_polls.empty()) g->RequestData(0);
+            polled = true;
+        }
+    }
 }
 
 CMsgManager* CDataGroup::MsgManager() const { return m_MsgManager.data(); }

@@ -71,6 +71,18 @@ public:
     // opened or closed, so what the fields hold may belong to another controller.
     static void MarkAllStale(const CMsgManager* manager = nullptr);
 
+    // Whether this object's read blocks go into the polling rotation. Always (every display window):
+    // from creation until destruction. WhenNoOther (a tool that feeds on a group, like the Trends
+    // window): only while no other live object of the same WinID on the same manager polls; it takes
+    // over when the last such window closes and steps back when one opens. Never: only listens to the
+    // replies that other objects of its WinID ask for. Replies are routed by WinID, so every object of
+    // a WinID decodes every reply of it whoever polled.
+    enum class PollMode { Always, WhenNoOther, Never };
+    void setPollMode(PollMode mode);
+    [[nodiscard]] PollMode pollMode() const { return m_pollMode; }
+    // True while this object's own read packets are queued.
+    [[nodiscard]] bool IsPolling() const { return !m_polls.empty(); }
+
     [[nodiscard]] CMsgManager* MsgManager() const;
     [[nodiscard]] std::span<const ReadBlock> ReadBlocks() const { return m_reads; }
     [[nodiscard]] std::span<const WriteBlock> WriteBlocks() const { return m_writes; }
@@ -113,7 +125,13 @@ private slots:
     void m_MsgManager_MessageReady(qint32 WinID);
 
 private:
+    // Takes this object's packets out of the queue, leaving every other object's polls of the WinID.
+    void withdrawPolls();
+    // Decides for every WhenNoOther object of `winId` on `manager` whether it polls (see PollMode).
+    static void balancePolls(qint32 winId, const CMsgManager* manager);
+
     const qint32 m_WinID;
+    PollMode m_pollMode = PollMode::Always;
     const std::span<const ReadBlock> m_reads;
     const std::span<const WriteBlock> m_writes;
     QPointer<CMsgManager> m_MsgManager;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "CliEvents.h"
+#include "CliLog.h"
 #include "CliOptions.h"
 #include "CliSession.h"
 #include "CliSetup.h"
@@ -26,6 +27,7 @@ int main(int argc, char* argv[]) {
     const QStringList args = CliTrace::take(app.arguments().mid(1));
     if (const auto code = CliSetup::run(args, out, err)) return *code;
     if (CliEvents::Handles(args)) return CliEvents::Run(app, args, out, err);
+    if (CliLog::Handles(args)) return CliLog::Run(app, args, out, err);
 
     QString error;
     const auto options = CliOptions::parse(args, &error);
@@ -36,7 +38,7 @@ int main(int argc, char* argv[]) {
     }
     switch (options->command) {
         case CliOptions::Command::Help:
-            out << CliOptions::usage() << CliSetup::usage() << CliEvents::Usage() << Qt::flush;
+            out << CliOptions::usage() << CliSetup::usage() << CliEvents::Usage() << CliLog::Usage() << Qt::flush;
             return 0;
         case CliOptions::Command::Version:
             out << "field-console-cli " << QCoreApplication::applicationVersion() << '\n' << Qt::flush;

@@ -32,6 +32,7 @@
 #include "groups/InputValidation.h"
 #include "net/NetworkTarget.h"
 #include "net/TcpLinkDevice.h"
+#include "trends/frmTrends.h"
 
 namespace {
 
@@ -182,6 +183,8 @@ bool ParseSnapshotOptions(const QStringList& args, SnapshotOptions& o, QString& 
             o.accept = true;
         } else if (a == "--link-monitor") {
             o.linkMonitor = true;
+        } else if (a == "--trends") {
+            o.trends = true;
         } else if (a == "--type" || a == "--choose") {
             EditStep step;
             step.kind = a == "--type" ? EditStep::Kind::Type : EditStep::Kind::Choose;
@@ -306,6 +309,9 @@ int RunSnapshot(const SnapshotOptions& o) {
     if (o.linkMonitor) {
         if (QAction* open = main.findChild<QAction*>(QStringLiteral("mnuToolsLinkMonitor"))) open->trigger();
     }
+    if (o.trends) {
+        if (QAction* open = main.findChild<QAction*>(QStringLiteral("mnuToolsTrends"))) open->trigger();
+    }
 
     clsWndManager* windows = main.WindowMgr();
     for (int c : types) {
@@ -367,6 +373,11 @@ int RunSnapshot(const SnapshotOptions& o) {
     if (frmLinkMonitor* monitor = main.linkMonitor()) {
         QApplication::processEvents();
         if (!save(o.outDir, QStringLiteral("frmLinkMonitor"), *monitor, written)) return 6;
+    }
+    if (auto* trends = main.findChild<frmTrends*>(QString(), Qt::FindDirectChildrenOnly)) {
+        trends->redrawNow();
+        QApplication::processEvents();
+        if (!save(o.outDir, QStringLiteral("frmTrends"), *trends, written)) return 6;
     }
     QApplication::processEvents();
     const QString mainPng = QDir(o.outDir).filePath("mdiMain.png");

@@ -19,6 +19,7 @@ struct SnapshotOptions {
     int scanRate = 50;         // read and write scan rate, milliseconds
     QList<int> windows;        // window type codes; empty = every type this build has
     bool accept = false;       // after the pictures: OK in every captured setup dialog, then K more cycles
+    bool trends = false;       // open Tools > Trends... before the cycles and capture it too
     bool linkMonitor = false;  // open Tools > Link Monitor... before the cycles and capture it too
     QList<EditStep> steps;     // edits in the one window's setup dialog before OK (imply --accept)
     bool answerYes = true;     // how every message box is answered (--answer yes|no)

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
                      "fc-snapshot: %s\nusage: fc-snapshot --role R (--port N | --device PATH | --tcp "
                      "HOST:PORT [--mbap] "
                      "[--unit N])\n       --out DIR "
-                     "[--cycles K] [--scan-rate MS] [--accept] [--link-monitor] [--answer yes|no]\n"
+                     "[--cycles K] [--scan-rate MS] [--accept] [--link-monitor] [--trends] [--answer yes|no]\n"
                      "       [--type NAME=TEXT] [--click NAME] [--step NAME=+N|-N] [--choose NAME=TEXT]... "
                      "[WINID...]\n",
                      qPrintable(error));
