@@ -3,7 +3,8 @@
 set -euo pipefail
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
-          fonts-dejavu-core)
+          fonts-dejavu-core poppler-utils)
+# poppler-utils: pdftotext and pdfinfo read the service report back in its end-to-end test.
 if [ "${FC_WITH_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
 # The package checks (scripts/package.sh): dpkg-shlibdeps, lintian, the desktop entry and AppStream
 # validators, strace to see which icon files the installed program opens.

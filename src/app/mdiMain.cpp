@@ -33,7 +33,9 @@
 #include "files/frmAddWindow.h"
 #include "groups/CDataGroup.h"
 #include "groups/CDisplayWindow.h"
+#include "help/frmUserManual.h"
 #include "monitor/frmLinkMonitor.h"
+#include "report/ReportCommands.h"
 #include "sim/BuiltInController.h"
 #include "users/clsUser.h"
 #include "users/frmChangePass.h"
@@ -110,6 +112,7 @@ void mdiMain::Load() {
         m->setScanHost(m_scanLoop.get());
         m_scanLoop->setManager(m);
     }
+    m_reports = std::make_unique<ReportCommands>(this, m_scanLoop.get(), m_mdiArea);
     connect(&m_scanLoop->serial(), &CSerialService::portLost, this, [this](const QString& reason) {
         if (LinkWatch* watch = linkWatch()) watch->setLinkUp(false);
         m_connection->showLinkLost(reason);
@@ -217,6 +220,7 @@ void mdiMain::buildMenus() {
     file->addSeparator();
     addItem(file, "mnuFileRestoreSetup", 104, &mdiMain::mnuFileRestoreSetup_Click);
     addItem(file, "mnuFileSaveSetup", 105, &mdiMain::mnuFileSaveSetup_Click);
+    m_reports->addFileItems(file);
     file->addSeparator();
     addItem(file, "mnuFileExit", 106, &mdiMain::mnuFileExit_Click);
     connect(file, &QMenu::aboutToShow, this, &mdiMain::updateFileMenu);
@@ -258,6 +262,10 @@ void mdiMain::buildMenus() {
 
     QMenu* help = topMenu("mnuHelp", 150);
     addItem(help, "mnuHelpTopics", 151, &mdiMain::mnuHelpTopics_Click);
+    QAction* manual =
+        help->addAction(QStringLiteral("User &Manual"), this, [this] { frmUserManual::Show(this); });
+    manual->setObjectName(QStringLiteral("mnuHelpManual"));
+    manual->setShortcut(QKeySequence::HelpContents);
     help->addSeparator();
     addItem(help, "mnuHelpAbout", 152, &mdiMain::mnuHelpAbout_Click);
 }

@@ -20,6 +20,7 @@ class QProgressBar;
 class clsQTR_Window;
 class clsScreenFiles;
 class clsWndManager;
+class ReportCommands;
 
 // The program's main window: a multiple-document frame for the display windows, the menus, and the
 // owner of the scan loop (serial port and scan timer), the window manager, the screen procedures and
@@ -148,7 +149,8 @@ private:
     QMdiArea* m_mdiArea;
     std::unique_ptr<CScanLoop> m_scanLoop;
     std::unique_ptr<C_M852_SetupSave> m_SetupSave;
-    QProgressBar* m_setupProgress = nullptr;  // in the status bar
+    std::unique_ptr<ReportCommands> m_reports;  // File > Compare Setup..., Service Report...
+    QProgressBar* m_setupProgress = nullptr;    // in the status bar
     std::unique_ptr<clsQTR_Window> m_windowTools;
     std::unique_ptr<clsWndManager> m_WindowMgr;
     std::unique_ptr<clsScreenFiles> m_ScreenFiles;

@@ -11,6 +11,7 @@
 #include "comm/CScanLoop.h"
 #include "comm/SerialDeviceNames.h"
 #include "files/C_M852_SetupSave.h"
+#include "files/SetupFields.h"
 #include "files/SetupRecord.h"
 #include "sim/BuiltInController.h"
 
@@ -266,12 +267,10 @@ int compare(const Command& c, QTextStream& out, QTextStream& err) {
         if (code != kOk) return code == kPortFailure ? kPortFailure : kNoReplyCompare;
         records[size_t(i)] = link.setup().Record();
     }
-    const auto differences = SetupRecord::compare(records[0], records[1]);
+    const auto differences = SetupFields::Compare(records[0], records[1]);
     for (const auto& d : differences)
-        out << d.reg << ' ' << d.a << ' ' << d.b << ' ' << SetupRecord::windowNameOfRegister(d.reg) << '\n';
-    out.flush();
-    err << "compare-setup: " << differences.size() << " of " << SetupRecord::kWords << " registers differ\n"
-        << Qt::flush;
+        out << d.field->group << " | " << d.field->label << " | " << d.a << " | " << d.b << '\n';
+    out << SetupFields::CountText(differences.size()) << '\n' << Qt::flush;
     return differences.isEmpty() ? kOk : kDiffer;
 }
 
@@ -332,8 +331,8 @@ QString usage() {
         "    waits for each echo. Progress goes to stderr. --tries N: rounds in which missing blocks\n"
         "    are asked for again (default 3).\n"
         "    compare-setup: A and B are setup files or \"live\" (the connected controller); prints\n"
-        "    \"REGISTER A-VALUE B-VALUE WINDOW\" for each register that differs, WINDOW being the\n"
-        "    window that shows it (\"-\" for none).\n"
+        "    \"WINDOW | FIELD | A | B\" for each setting that differs, both values as the window shows\n"
+        "    them, then the number of differing fields.\n"
         "    Exit status: 0 success / equal; 1 no valid reply or port lost (save, restore), or the\n"
         "    setups differ (compare); 2 usage error, or a FILE that cannot be read, is shorter than\n"
         "    614 bytes or cannot be written; 3 the port could not be opened; 4 compare-setup got no\n"

@@ -2,17 +2,36 @@
 // polling engine and scan loop.
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <memory>
 
 #include "CliEvents.h"
 #include "CliOptions.h"
+#include "CliReport.h"
 #include "CliSession.h"
 #include "CliSetup.h"
 #include "CliTrace.h"
 
+namespace {
+
+// The report is laid out with Qt GUI, which needs a platform; a terminal session has no display, so
+// it runs offscreen unless told otherwise.
+bool wantsGui(int argc, char* argv[]) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    return CliReport::Handles(args);
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
+    const bool gui = wantsGui(argc, argv);
+    if (gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application =
+        gui ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("field-console-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(FC_VERSION));
 
@@ -21,6 +40,7 @@ int main(int argc, char* argv[]) {
 
     const QStringList args = CliTrace::take(app.arguments().mid(1));
     if (const auto code = CliSetup::run(args, out, err)) return *code;
+    if (CliReport::Handles(args)) return CliReport::Run(args, out, err);
     if (CliEvents::Handles(args)) return CliEvents::Run(app, args, out, err);
 
     QString error;
@@ -32,7 +52,8 @@ int main(int argc, char* argv[]) {
     }
     switch (options->command) {
         case CliOptions::Command::Help:
-            out << CliOptions::usage() << CliSetup::usage() << CliEvents::Usage() << Qt::flush;
+            out << CliOptions::usage() << CliSetup::usage() << CliReport::Usage() << CliEvents::Usage()
+                << Qt::flush;
             return 0;
         case CliOptions::Command::Version:
             out << "field-console-cli " << QCoreApplication::applicationVersion() << '\n' << Qt::flush;
