@@ -54,7 +54,7 @@ void ReportCommands::addFileItems(QMenu* file) {
     report->setObjectName(QStringLiteral("mnuFileServiceReport"));
     connect(report, &QAction::triggered, this, &ReportCommands::MakeServiceReport);
     // The report reads the controller: offered while connected and not already being made.
-    connect(file, &QMenu::aboutToShow, this, [this, report] { report->setEnabled(connected() && !busy()); });
+    connect(file, &QMenu::aboutToShow, this, [report] { report->setEnabled(connected()); });
 }
 
 std::optional<SetupRecord::Words> ReportCommands::readSetupFile(const QString& fileName) {
@@ -126,7 +126,13 @@ void ReportCommands::CompareSetup() {
 }
 
 void ReportCommands::MakeServiceReport() {
-    if (busy()) return;
+    // A report whose link went down gets no more replies: it is given up when the next one starts.
+    if (busy() && !connected()) m_collector.reset();
+    if (busy()) {
+        ui::message(m_owner, QStringLiteral("The service report is still being read from the controller."),
+                    ui::Icon::Information);
+        return;
+    }
     if (!connected() || !m_loop) {
         ui::message(
             m_owner,
