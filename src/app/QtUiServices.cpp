@@ -23,7 +23,8 @@ QMessageBox::StandardButtons toQt(Buttons buttons) {
     switch (buttons) {
         case Buttons::Ok: return QMessageBox::Ok;
         case Buttons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
-        case Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+        case Buttons::YesNo:
+        case Buttons::YesNoDefaultNo: return QMessageBox::Yes | QMessageBox::No;
         case Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         case Buttons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
         case Buttons::AbortRetryIgnore: return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
@@ -48,6 +49,10 @@ public:
     Answer message(QWidget* parent, const QString& text, const QString& title, Icon icon,
                    Buttons buttons) override {
         QMessageBox box(toQt(icon), title, text, toQt(buttons), parent);
+        if (buttons == Buttons::YesNoDefaultNo) {
+            box.setDefaultButton(QMessageBox::No);
+            box.setEscapeButton(QMessageBox::No);
+        }
         return fromQt(box.exec());
     }
 

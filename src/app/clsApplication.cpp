@@ -7,6 +7,7 @@
 #include "base/Locations.h"
 #include "comm/CMsgManager.h"
 #include "comm/LinkWatch.h"
+#include "groups/WriteWatch.h"
 #include "users/clsUser.h"
 
 namespace {
@@ -43,9 +44,12 @@ QString clsApplication::BaseRegistrySubkey() {
 void clsApplication::LoginAs(const QString& name, qint32 role) {
     m_CurrentUser = std::make_unique<clsUser>();
     m_Link.reset();
+    m_Writes.reset();
     m_MsgManager = std::make_unique<CMsgManager>();
     m_Link = std::make_unique<LinkWatch>();
     m_Link->attach(m_MsgManager.get());
+    m_Writes = std::make_unique<WriteWatch>();
+    m_Writes->attach(m_MsgManager.get());
     m_CurrentUser->setName(name);
     m_CurrentUser->setRole(role);
 }

@@ -6,6 +6,7 @@
 
 class CMsgManager;
 class LinkWatch;
+class WriteWatch;
 class QObject;
 class clsQTR_Registry;
 class clsUser;
@@ -36,6 +37,8 @@ public:
     [[nodiscard]] CMsgManager* MsgManager() const { return m_MsgManager.get(); }
     // The watch on the manager's exchanges (link quality, stale windows); exists with the manager.
     [[nodiscard]] LinkWatch* Link() const { return m_Link.get(); }
+    // What became of every data group's write (confirmed, refused, not confirmed, not sent).
+    [[nodiscard]] WriteWatch* Writes() const { return m_Writes.get(); }
     [[nodiscard]] clsUser* CurrentUser() const { return m_CurrentUser.get(); }
     [[nodiscard]] clsQTR_Registry& Registry() const { return *m_Registry; }
 
@@ -73,6 +76,7 @@ private:
     std::unique_ptr<clsQTR_Registry> m_Registry;
     std::unique_ptr<CMsgManager> m_MsgManager;
     std::unique_ptr<LinkWatch> m_Link;  // after the manager: detaches before the manager goes
+    std::unique_ptr<WriteWatch> m_Writes;  // likewise
     std::unique_ptr<clsUser> m_CurrentUser;
     // Declared last: destroyed first, while the manager and the user its windows use still exist.
     std::unique_ptr<QObject> m_MainWindow;

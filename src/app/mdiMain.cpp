@@ -27,12 +27,16 @@
 #include "comm/CScanLoop.h"
 #include "comm/LinkWatch.h"
 #include "files/C_M852_SetupSave.h"
+#include "files/SetupRestoreCommand.h"
 #include "files/clsQTR_Window.h"
 #include "files/clsScreenFiles.h"
 #include "files/clsWndManager.h"
 #include "files/frmAddWindow.h"
 #include "groups/CDataGroup.h"
 #include "groups/CDisplayWindow.h"
+#include "groups/CSetupDialog.h"
+#include "groups/WriteWatch.h"
+#include "groups/sysinfo/C_M852_SysInfo.h"
 #include "help/frmUserManual.h"
 #include "monitor/frmLinkMonitor.h"
 #include "report/ReportCommands.h"
@@ -138,7 +142,28 @@ void mdiMain::Load() {
                                      40);
     m_setupProgress->hide();
     statusBar()->addPermanentWidget(m_setupProgress);
+    if (m_SetupSave) {
+        m_restoreCommand = new SetupRestoreCommand(
+            *m_SetupSave,
+            SetupRestoreCommand::Host{this, m_setupProgress, [this] { return SetupFileName(true); },
+                                      [this] { return ControllerName(); }, [] { return isConnected(); },
+                                      [] {
+                                          const clsUser* user = currentUser();
+                                          return user ? user->Role() : 4;
+                                      }},
+            this);
+    }
     m_connection = new ConnectionStatus(*this);
+    // Every data group's write is reported where the user looks. From the event loop: the outcome
+    // is settled inside a scan tick.
+    if (const clsApplication* app = clsApplication::instance(); app && app->Writes()) {
+        connect(
+            app->Writes(), &WriteWatch::writeFinished, this,
+            [this](qint32 winId, qint32 startingReg, WriteWatch::Outcome outcome, int code) {
+                m_Writes_WriteFinished(winId, startingReg, int(outcome), code);
+            },
+            Qt::QueuedConnection);
+    }
     // No link yet: a window opened now has no data until the first reply after a Connect.
     if (LinkWatch* watch = linkWatch()) {
         watch->setLinkUp(false);
@@ -294,7 +319,10 @@ void mdiMain::updateFileMenu() {
     action("mnuFileOpen")->setEnabled(true);
     action("mnuFileSaveAs")->setEnabled(windowsOpen);
     action("mnuFileSave")->setEnabled(windowsOpen && !m_ScreenFileName.isEmpty());
-    action("mnuFileRestoreSetup")->setEnabled(connected);
+    // A restore changes every setting: only for the roles that may open setup dialogs.
+    const clsUser* user = currentUser();
+    action("mnuFileRestoreSetup")
+        ->setEnabled(connected && user && SetupRestoreCommand::MayRestore(user->Role()));
     action("mnuFileSaveSetup")->setEnabled(connected);
 }
 
@@ -356,21 +384,63 @@ QString mdiMain::SetupFileName(bool open) {
     return ui::services().fileDialog(this, r).value_or(QString());
 }
 
-// A cancelled dialog gives the empty name, with which the setup-save object starts nothing.
 void mdiMain::mnuFileRestoreSetup_Click() {
-    if (!m_SetupSave) return;
-    try {
-        // The record is being filled by a save: writing a file now would mix it into that save.
-        if (m_SetupSave->IsSaving())
-            throw ComponentError(kSetupSaveBusy, QStringLiteral("mdiMain::mnuFileRestoreSetup_Click"),
-                                 QStringLiteral("A setup save is still running."));
-        m_SetupSave->RetrieveSetup(SetupFileName(true));
-    } catch (const ComponentError& e) {
-        ui::message(this, QStringLiteral("Unable to restore setup.\n") + e.description(),
-                    ui::Icon::Exclamation);
-    } catch (const std::exception&) {
-        ui::message(this, QStringLiteral("Unable to restore setup."), ui::Icon::Exclamation);
+    if (m_restoreCommand) m_restoreCommand->Run();
+}
+
+QString mdiMain::WriteSourceName(qint32 winId, qint32 startingReg) const {
+    for (QMdiSubWindow* sub : m_mdiArea->subWindowList()) {
+        auto* window = qobject_cast<CDisplayWindow*>(sub->widget());
+        if (!window || window->WinID() != winId || window->IsUnloaded()) continue;
+        if (window->SetupAvailable()) {
+            for (const CDataGroup::WriteBlock& b : window->Data().WriteBlocks()) {
+                if (b.start != startingReg) continue;
+                if (CSetupDialog* dialog = window->SetupDialog(); dialog && !dialog->windowTitle().isEmpty())
+                    return dialog->windowTitle();
+            }
+        }
+        QString caption = window->windowTitle();
+        if (caption.endsWith(CDisplayWindow::kNoDataSuffix))
+            caption.chop(CDisplayWindow::kNoDataSuffix.size());
+        if (!caption.isEmpty()) return caption;
     }
+    return StringTable::lookup(500 + winId).value_or(QStringLiteral("window %1").arg(winId));
+}
+
+void mdiMain::m_Writes_WriteFinished(qint32 winId, qint32 startingReg, int outcome, int exceptionCode) {
+    const auto o = static_cast<WriteWatch::Outcome>(outcome);
+    const QString source = WriteSourceName(winId, startingReg);
+    if (o == WriteWatch::Outcome::Confirmed) {
+        statusBar()->showMessage(QStringLiteral("The controller confirmed the write from %1.").arg(source),
+                                 5000);
+        return;
+    }
+    const QString text = WriteWatch::NoticeText(o, source, exceptionCode);
+    statusBar()->showMessage(text, 30000);
+    ui::services().notice(this, text, ui::kProductName,
+                          o == WriteWatch::Outcome::Refused ? ui::Icon::Critical : ui::Icon::Exclamation);
+}
+
+QString mdiMain::ControllerName() const {
+    const qint16 number = m_scanLoop->serial().COM_Number();
+    QString name = number == 0 ? QStringLiteral("port 0 (the built-in simulated controller)")
+                               : QStringLiteral("COM%1").arg(number);
+    const QString device = number == 0 ? QString() : m_scanLoop->serial().deviceForPort(number);
+    if (!device.isEmpty()) name += QStringLiteral(" (%1)").arg(device);
+    // What the controller calls itself, when a System Information window has read it on this link.
+    for (QMdiSubWindow* sub : m_mdiArea->subWindowList()) {
+        const auto* window = qobject_cast<CDisplayWindow*>(sub->widget());
+        if (!window || window->WinID() != C_M852_SysInfo::kWinID || !window->Data().IsFresh()) continue;
+        const auto& info = static_cast<const C_M852_SysInfo&>(window->Data());
+        const QString designation =
+            C_M852_SysInfo::ShownText(info.TextField(C_M852_SysInfo::Designation)).trimmed();
+        const QString serial =
+            C_M852_SysInfo::ShownText(info.TextField(C_M852_SysInfo::SerialControl)).trimmed();
+        if (!designation.isEmpty()) name += QStringLiteral(", \"%1\"").arg(designation);
+        if (!serial.isEmpty()) name += QStringLiteral(", controller serial no. %1").arg(serial);
+        break;
+    }
+    return name;
 }
 
 void mdiMain::mnuFileSaveSetup_Click() {

@@ -13,6 +13,7 @@ class C_M852_SetupSave;
 class CScanLoop;
 class ConnectionStatus;
 class RefreshStatus;
+class SetupRestoreCommand;
 class QAction;
 class QMdiArea;
 class QMenu;
@@ -117,6 +118,13 @@ private:
     void m_SetupSave_DataSaved();
     void m_SetupSave_SaveFailed(const QString& reason);
     void m_SetupSave_SaveProgress(int received, int total);
+    // A data group's write ended: the status bar says how, and a notice when it was not confirmed.
+    void m_Writes_WriteFinished(qint32 winId, qint32 startingReg, int outcome, int exceptionCode);
+    // What the user wrote from: the setup dialog's caption for its group's write blocks, else the
+    // window's caption (a command), else the window's name.
+    [[nodiscard]] QString WriteSourceName(qint32 winId, qint32 startingReg) const;
+    // "COM1 (Designation ..., Controller Serial No. ...)": the controller a restore would write into.
+    [[nodiscard]] QString ControllerName() const;
 
     void mnuFileOpen_Click();
     void mnuFileSave_Click();
@@ -150,7 +158,8 @@ private:
     std::unique_ptr<CScanLoop> m_scanLoop;
     std::unique_ptr<C_M852_SetupSave> m_SetupSave;
     std::unique_ptr<ReportCommands> m_reports;  // File > Compare Setup..., Service Report...
-    QProgressBar* m_setupProgress = nullptr;    // in the status bar
+    SetupRestoreCommand* m_restoreCommand = nullptr;  // child of this window; File > Restore Setup...
+    QProgressBar* m_setupProgress = nullptr;  // in the status bar
     std::unique_ptr<clsQTR_Window> m_windowTools;
     std::unique_ptr<clsWndManager> m_WindowMgr;
     std::unique_ptr<clsScreenFiles> m_ScreenFiles;

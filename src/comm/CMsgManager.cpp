@@ -34,7 +34,27 @@ qint16 CMsgManager::RemoveMsgs(qint16 WinID) {
     return removed;
 }
 
+int CMsgManager::AbortPending() {
+    // One rotation, as in RemoveMsgs: the polled packets go back in their old order.
+    std::vector<PacketPtr> aborted;
+    const qint16 n = m_queue.Size();
+    for (qint16 k = 0; k < n; ++k) {
+        auto packet = std::static_pointer_cast<CMsgPacketNode>(m_queue.Dequeue());
+        if (packet->Persistent())
+            m_queue.Enqueue(packet);
+        else
+            aborted.push_back(std::move(packet));
+    }
+    // Told once the queue is settled: an owner may queue again from its handler.
+    for (const PacketPtr& p : aborted) emit PacketAborted(p->WinID(), p.get());
+    return int(aborted.size());
+}
+
 bool CMsgManager::Connect() {
+    try {
+        AbortPending();
+    } catch (...) {
+    }
     try {
         if (m_host && m_host->COM_OpenPort()) {
             m_host->StartScan();
@@ -47,16 +67,24 @@ bool CMsgManager::Connect() {
 }
 
 bool CMsgManager::Disconnect() {
+    bool closed = false;
     try {
         if (m_exchangeOpen) closeExchange(ExchangeOutcome::NoReply);
-        if (!m_host) return false;
-        m_host->StopScan();
-        m_host->COM_ClosePort();
-        if (!m_observers.empty()) tellObservers([](IExchangeObserver& o) { o.linkClosed(); });
-        return true;
+        if (m_host) {
+            m_host->StopScan();
+            m_host->COM_ClosePort();
+            if (!m_observers.empty()) tellObservers([](IExchangeObserver& o) { o.linkClosed(); });
+            closed = true;
+        }
     } catch (...) {
-        return false;
     }
+    // Also when closing failed: what was queued for this connection must not go out on the next.
+    try {
+        AbortPending();
+    } catch (...) {
+        // An owner's handler failed; the packets are out of the queue all the same.
+    }
+    return closed;
 }
 
 bool CMsgManager::IsConnected() { return m_host && m_host->COM_IsOpen(); }

@@ -54,9 +54,18 @@ public:
     qint16 RemoveMsgs(qint16 WinID);
 
     // Opens the port and starts the scan timer; false when the port cannot be opened or on any error.
+    // One-shot packets still queued are dropped first (AbortPending), whether or not the port opens:
+    // they were meant for the controller of an earlier connection, if any.
     bool Connect();
-    // Stops the scan timer and closes the port; false on any error. The queue is kept.
+    // Stops the scan timer and closes the port; false on any error. The polled packets stay queued;
+    // the one-shot packets are dropped (AbortPending). The scan loop calls this when the port is
+    // lost, too.
     bool Disconnect();
+    // Takes every one-shot packet (a write, a setup file's read) out of the queue unsent and raises
+    // PacketAborted for each, in queue order; the polled packets keep their order. Returns the count.
+    // Nothing queued survives the link: a write left over from one connection would otherwise go out
+    // after the next Connect, to whatever controller is attached then.
+    int AbortPending();
     [[nodiscard]] bool IsConnected();
 
     // Sends the front request; does nothing (not even flushing the port) when the port is closed or
@@ -83,6 +92,9 @@ signals:
     // Raised synchronously inside StoreMsgData with the WinID of the request that was answered.
     // Handlers must not throw; an exception escaping one is dropped with the rest of the reply.
     void MessageReady(qint32 WinID);
+    // A one-shot packet left the queue without being sent (AbortPending). Raised synchronously, after
+    // the packet was taken out; owners compare it with the packets they queued.
+    void PacketAborted(qint32 WinID, const CMsgPacketNode* packet);
 
 private:
     QByteArray BuildQuery();

@@ -20,8 +20,13 @@ CScanLoop::CScanLoop(QObject* parent) : QObject(parent), m_serial(this), m_timer
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(kDefaultScanRate);
     connect(&m_timer, &QTimer::timeout, this, &CScanLoop::tick);
-    // A port that fails underneath is closed by the service; without a port there is nothing to scan.
-    connect(&m_serial, &CSerialService::portLost, this, &CScanLoop::StopScan);
+    // A port that fails underneath is closed by the service; without a port there is nothing to scan,
+    // and the manager ends the connection as on Disconnect: the open exchange closes unanswered and the
+    // one-shot packets still queued are dropped, so none of them reaches the next controller.
+    connect(&m_serial, &CSerialService::portLost, this, [this] {
+        StopScan();
+        if (CMsgManager* manager = m_manager.data()) manager->Disconnect();
+    });
 }
 
 // The members are QObject children of this object; being members, they are destroyed (and leave the

@@ -15,10 +15,13 @@ Q_LOGGING_CATEGORY(lcSerialFrames, "fc.comm.frames", QtWarningMsg)
 
 QString portLabel(int number) { return QStringLiteral("COM%1").arg(number); }
 
-QString deviceLabel(int number, const QString& device) {
-    return device.isEmpty() ? portLabel(number) : QStringLiteral("%1 (%2)").arg(portLabel(number), device);
-}
 }  // namespace
+
+QString CSerialService::label(const QString& device) const {
+    if (!m_portName.isEmpty()) return m_portName;
+    return device.isEmpty() ? portLabel(m_number)
+                            : QStringLiteral("%1 (%2)").arg(portLabel(m_number), device);
+}
 
 CSerialService::CSerialService(QObject* parent) : QObject(parent) {}
 
@@ -71,24 +74,23 @@ bool CSerialService::COM_OpenPort() {
     try {
         if (m_device) {
             fail(OpenFailureKind::Other, deviceForPort(m_number),
-                 QStringLiteral("%1: the port is already open").arg(portLabel(m_number)));
+                 QStringLiteral("%1: the port is already open").arg(label()));
             return false;
         }
         if (m_number == 0) return openBuiltIn();
         const QString device = deviceForPort(m_number);
         if (device.isEmpty()) {
             fail(OpenFailureKind::NoSuchDevice, device,
-                 QStringLiteral("%1: no device has this number; map it to a device path")
-                     .arg(portLabel(m_number)));
+                 QStringLiteral("%1: no device has this number; map it to a device path").arg(label()));
             return false;
         }
         return openDevice(device);
     } catch (const std::exception& e) {
         fail(OpenFailureKind::Other, deviceForPort(m_number),
-             QStringLiteral("%1: %2").arg(portLabel(m_number), QString::fromLocal8Bit(e.what())));
+             QStringLiteral("%1: %2").arg(label(), QString::fromLocal8Bit(e.what())));
     } catch (...) {
         fail(OpenFailureKind::Other, deviceForPort(m_number),
-             QStringLiteral("%1: the port could not be opened").arg(portLabel(m_number)));
+             QStringLiteral("%1: the port could not be opened").arg(label()));
     }
     releaseDevice();
     return false;
@@ -232,7 +234,7 @@ bool CSerialService::openBuiltIn() {
 }
 
 bool CSerialService::openDevice(const QString& device) {
-    const QString label = deviceLabel(m_number, device);
+    const QString label = this->label(device);
     if (!SerialDeviceNames::deviceMayExist(device)) {
         fail(OpenFailureKind::NoSuchDevice, device, QStringLiteral("%1: no such device").arg(label));
         return false;
@@ -308,7 +310,7 @@ void CSerialService::onPortError(QSerialPort::SerialPortError error) {
     // A hung-up line reads end-of-file, which the driver layer reports with whatever errno was left
     // over; its text is kept only as a detail.
     m_lostReason = QStringLiteral("%1: the device stopped working or was removed (%2)")
-                       .arg(deviceLabel(m_number, m_port->portName()), m_port->errorString());
+                       .arg(label(m_port->portName()), m_port->errorString());
     qCWarning(lcSerial) << "port lost:" << m_lostReason;
     const quint64 session = m_session;
     QTimer::singleShot(0, this, [this, session] { onPortLost(session); });

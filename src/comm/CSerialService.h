@@ -100,6 +100,10 @@ public:
 
     // Number -> device path. Entries outside 1..maxPortNumber() or with an empty path are ignored.
     void setPortOverrides(const QMap<int, QString>& overrides);
+    // The name messages give the port ("cannot open ...", "port lost: ..."); empty (the default): "COMn"
+    // and its device. A port opened by its path alone (field-console-cli --device) is named by it.
+    void setPortName(const QString& name) { m_portName = name; }
+    [[nodiscard]] const QString& portName() const { return m_portName; }
     [[nodiscard]] QMap<int, QString> portOverrides() const { return m_overrides; }
     // The device `number` opens: the override, else the conventional device; empty for 0 (the
     // simulated controller) and for a number that has no device.
@@ -124,6 +128,7 @@ signals:
     void portLost(const QString& reason);
 
 private:
+    [[nodiscard]] QString label(const QString& device = QString()) const;
     void onPortError(QSerialPort::SerialPortError error);
     void noteArrival();
     void onPortLost(quint64 session);
@@ -143,6 +148,7 @@ private:
     bool m_isBuiltIn = false;
     bool m_broken = false;  // the device failed; closed at the next safe moment
     QString m_lostReason;
+    QString m_portName;
     quint64 m_session = 0;  // counts opens, so a late loss report never hits a newer connection
     qint64 m_lastArrivalNs = -1;
 

@@ -1,16 +1,15 @@
 #include "files/C_M852_SetupSave.h"
 
-#include <QFile>
 #include <QSaveFile>
 #include <QStringList>
 
 #include "app/clsApplication.h"
 #include "comm/CMsgManager.h"
+#include "files/CSetupRestore.h"
 
 namespace {
 
 constexpr qint32 kReadHoldingRegisters = 3;
-constexpr qint32 kWriteMultipleRegisters = 16;
 
 QString source(const char* member) { return QStringLiteral("C_M852_SetupSave::") + QLatin1String(member); }
 
@@ -39,7 +38,10 @@ C_M852_SetupSave::C_M852_SetupSave(CMsgManager* manager, QObject* parent) : QObj
             Qt::DirectConnection);
     for (int i = 0; i < SetupRecord::kBlockCount; ++i)
         m_reads[size_t(i)] = makePacket(SetupRecord::kBlocks[size_t(i)], kReadHoldingRegisters);
+    m_restore = std::make_unique<CSetupRestore>(*manager);
 }
+
+bool C_M852_SetupSave::IsRestoring() const { return m_restore->IsRunning(); }
 
 C_M852_SetupSave::~C_M852_SetupSave() = default;
 
@@ -62,6 +64,9 @@ QString C_M852_SetupSave::MissingBlocks() const {
 void C_M852_SetupSave::SaveSetup(const QString& fileName) {
     // A cancelled file dialog hands over the empty name: nothing to save to, so nothing is read.
     if (fileName.isEmpty()) return;
+    if (IsRestoring())
+        throw ComponentError(kSetupSaveBusy, source("SaveSetup"),
+                             QStringLiteral("A setup restore is still running."));
     if (m_saving)
         throw ComponentError(kSetupSaveBusy, source("SaveSetup"),
                              QStringLiteral("A setup save is still running (%1 of %2 blocks received).")
@@ -72,7 +77,7 @@ void C_M852_SetupSave::SaveSetup(const QString& fileName) {
 }
 
 void C_M852_SetupSave::ReadSetup() {
-    if (m_saving)
+    if (m_saving || IsRestoring())
         throw ComponentError(kSetupSaveBusy, source("ReadSetup"),
                              QStringLiteral("A setup save is still running."));
     startReading(false);
@@ -101,38 +106,22 @@ void C_M852_SetupSave::queueReads(bool onlyMissing) {
 void C_M852_SetupSave::RetrieveSetup(const QString& fileName) {
     if (fileName.isEmpty()) return;
     // The record is being filled by a save: a restore now would mix the file into the saved setup.
-    if (m_saving)
+    if (m_saving || IsRestoring())
         throw ComponentError(kSetupSaveBusy, source("RetrieveSetup"),
-                             QStringLiteral("A setup save is still running."));
-
+                             QStringLiteral("A setup save or restore is still running."));
     // The whole file is read and checked before the first packet is made, so a bad file writes
     // nothing into the controller.
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ComponentError(kSetupFileUnreadable, source("RetrieveSetup"),
-                             QStringLiteral("%1: %2").arg(fileName, file.errorString()));
-    const QByteArray bytes = file.read(SetupRecord::kFileSize);
-    if (file.error() != QFileDevice::NoError)
-        throw ComponentError(kSetupFileUnreadable, source("RetrieveSetup"),
-                             QStringLiteral("%1: %2").arg(fileName, file.errorString()));
-    file.close();
-    const auto words = SetupRecord::fromBytes(bytes);
-    if (!words)
-        throw ComponentError(kSetupFileShort, source("RetrieveSetup"),
-                             QStringLiteral("%1 holds %2 bytes; a setup file holds %3.")
-                                 .arg(fileName)
-                                 .arg(bytes.size())
-                                 .arg(SetupRecord::kFileSize));
-
+    const SetupRecord::Words words = SetupFile::read(fileName);
     m_fileName = fileName;
-    m_record = *words;
-    CMsgManager* m = manager();
-    if (!m) return;
-    for (const auto& block : SetupRecord::kBlocks) {
-        PacketPtr p = makePacket(block, kWriteMultipleRegisters);
-        for (int k = 0; k < block.count; ++k) p->setData(k, m_record[size_t(block.firstWord + k)]);
-        m->AddMsgPacket(p);
-    }
+    WriteSetup(words);
+}
+
+void C_M852_SetupSave::WriteSetup(const SetupRecord::Words& words) {
+    if (m_saving || IsRestoring())
+        throw ComponentError(kSetupSaveBusy, source("WriteSetup"),
+                             QStringLiteral("A setup save or restore is still running."));
+    m_record = words;
+    m_restore->Start(words);
 }
 
 void C_M852_SetupSave::StopSave(const QString& reason) {
@@ -191,6 +180,7 @@ void C_M852_SetupSave::fail(const QString& reason) {
 }
 
 void C_M852_SetupSave::OnScanTick() {
+    m_restore->OnScanTick();
     if (!m_saving) return;
     for (const PacketPtr& p : m_reads)
         if (p->IsQueued()) return;  // this round's reads are not all out yet

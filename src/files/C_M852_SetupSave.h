@@ -5,16 +5,17 @@
 #include <QString>
 #include <QtGlobal>
 #include <array>
+#include <memory>
 
 #include "base/ComponentError.h"
 #include "comm/CMsgPacketNode.h"
+#include "files/SetupFile.h"
 #include "files/SetupRecord.h"
 
 class CMsgManager;
+class CSetupRestore;
 
-inline constexpr quint32 kSetupSaveBusy = kComponentErrorBase + 220;        // a save is still running
-inline constexpr quint32 kSetupFileUnreadable = kComponentErrorBase + 221;  // missing or unreadable
-inline constexpr quint32 kSetupFileShort = kComponentErrorBase + 222;       // fewer than 614 bytes
+inline constexpr quint32 kSetupSaveBusy = kComponentErrorBase + 220;  // a save or restore is still running
 
 // Saves all settings of a controller to a setup data file and writes such a file into a controller
 // (File > Save Setup... / Restore Setup...). It works like a data group without a window: WinID 22,
@@ -36,10 +37,10 @@ inline constexpr quint32 kSetupFileShort = kComponentErrorBase + 222;       // f
 // save, a live read (ReadSetup) or a restore is refused with ComponentError: the record is being
 // filled, and a second save restarting the mask would never complete.
 //
-// Restore: RetrieveSetup reads the file whole before anything is queued; a file shorter than 614 bytes
-// is refused (its missing words would be written into the controller as made-up values), a longer one
-// is taken by its first 614 bytes. Then one one-shot write per block, in table order. The replies to
-// the writes are ignored; the new settings show in the display windows' next polls.
+// Restore: RetrieveSetup reads the file whole before anything is queued (SetupFile::read: a regular file
+// of exactly 614 bytes, anything else is refused). Then the restore engine (Restore(), CSetupRestore)
+// writes one block after the other and finds out which the controller confirmed. The file's fields
+// are not checked here: the caller checks them first (SetupFieldRules) and asks the user.
 //
 // An empty file name (the file dialog was cancelled) starts nothing, in either direction.
 class C_M852_SetupSave : public QObject {
@@ -63,9 +64,16 @@ public:
     // Reads the 12 blocks into the record without writing a file; SetupRead when complete (to compare
     // the connected controller with a file). Same rules as SaveSetup.
     void ReadSetup();
-    // Remembers fileName, reads the file and queues the 12 writes. An empty name does nothing. Throws
-    // ComponentError (kSetupFileUnreadable, kSetupFileShort, kSetupSaveBusy) and then queues nothing.
+    // Remembers fileName, reads the file and starts the restore (WriteSetup). An empty name does
+    // nothing. Throws ComponentError (SetupFile::kUnreadable, SetupFile::kNotASetupFile,
+    // kSetupSaveBusy) and then queues nothing.
     void RetrieveSetup(const QString& fileName);
+    // Starts writing `words` into the controller; the outcome comes from Restore(). Throws
+    // kSetupSaveBusy while a save or a restore runs.
+    void WriteSetup(const SetupRecord::Words& words);
+    // The restore engine: its progress, outcome and summary.
+    [[nodiscard]] CSetupRestore& Restore() const { return *m_restore; }
+    [[nodiscard]] bool IsRestoring() const;
 
     // Stops a running save or live read with SaveFailed(reason) (the link was closed under it); does
     // nothing when none runs. Reads of it still queued go out later; their replies are ignored.
@@ -119,4 +127,5 @@ private:
     int m_round = 0;
     int m_rounds = kRounds;
     bool m_roundSent = false;  // every read of this round has gone out
+    std::unique_ptr<CSetupRestore> m_restore;
 };

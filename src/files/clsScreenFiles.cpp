@@ -195,8 +195,10 @@ bool clsScreenFiles::QueryClose() { return OfferToSaveScreen(text(32, "Do you wa
 bool clsScreenFiles::OfferToSaveScreen(const QString& goOnAnyway) {
     // The question asked before a changed screen is thrown away (Open Screen, Close All, exit): Yes
     // saves, No goes on without saving, Cancel stops. A cancelled Save As stops too; a failed save asks
-    // whether to go on anyway.
+    // whether to go on anyway. With no display window open there is nothing to save (the File menu
+    // disables Save then too): a Yes would write an empty screen over the saved layout.
     if (!ScreenChanged()) return true;
+    if (m_windows && m_windows->NumWindowsOpen() == 0) return true;
     const ui::Answer a = ui::message(m_owner, text(30, "Do you want to save the current screen?"),
                                      ui::Icon::Question, ui::Buttons::YesNoCancel);
     if (a == ui::Answer::Cancel) return false;

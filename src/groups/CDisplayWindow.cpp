@@ -37,7 +37,9 @@ bool CDisplayWindow::SetupAllowed() {
 }
 
 bool CDisplayWindow::CanRunSetup() const {
-    return !m_unloaded && m_Data && SetupAvailable() && SetupAllowed() && m_Data->IsFresh();
+    // Not while the values are stale either: a dialog filled from values that old would write them
+    // back as if they were the controller's.
+    return !m_unloaded && m_Data && SetupAvailable() && SetupAllowed() && m_Data->IsFresh() && !m_stale;
 }
 
 CSetupDialog* CDisplayWindow::CreateSetupDialog(QWidget*) { return nullptr; }

@@ -20,9 +20,9 @@ class clsWndManager;
 // the queue).
 //
 // Whether a setup dialog may be opened is decided in one place, CanRunSetup(): the window has one,
-// the link is connected, the user is not a guest, and the data object is fresh (every read block
-// decoded since the window opened or the link was last connected). The Setup menu item, the
-// double-click and RunSetup itself all ask it.
+// the link is connected, the user is not a guest, the data object is fresh (every read block
+// decoded since the window opened or the link was last connected) and its values are not stale (see
+// below). The Setup menu item, the double-click and RunSetup itself all ask it.
 //
 // Stale values look stale: when the application's link watch says this WinID has had no valid
 // reply for three polling rounds, or the link is down, the base draws every text grey and adds
@@ -41,8 +41,8 @@ public:
 
     // The link is connected and the user is not a guest (role 4): what every window's setup needs.
     [[nodiscard]] static bool SetupAllowed();
-    // This window's setup dialog may be opened now: SetupAvailable(), SetupAllowed() and the data
-    // object IsFresh().
+    // This window's setup dialog may be opened now: SetupAvailable(), SetupAllowed(), the data
+    // object IsFresh() and the window not IsStale().
     [[nodiscard]] bool CanRunSetup() const;
 
     [[nodiscard]] CDataGroup& Data() const { return *m_Data; }

@@ -36,17 +36,58 @@ CSetupDialog::CSetupDialog(QWidget* parent) : QDialog(parent) {
 
 void CSetupDialog::FillFromData(CDataGroup& data) {
     m_Data = &data;
-    Fill(data);
-    for (const RangeRule& r : m_rules) SetBackColor(r.box, kValidBackColor);
+    {
+        const ProgrammaticText filling;
+        Fill(data);
+    }
+    for (RangeRule& r : m_rules) {
+        r.edited = false;
+        showHeld(r);
+    }
 }
+
+// White for a value inside the range; amber, with a tooltip, for a controller value outside it.
+void CSetupDialog::showHeld(const RangeRule& r) {
+    const bool inside = r.valid(r.box->text());
+    SetBackColor(r.box, inside ? kValidBackColor : kHeldBackColor);
+    if (inside) {
+        r.box->setToolTip({});
+        return;
+    }
+    const QString held = heldText(r.box);
+    QString tip = held.isEmpty() ? QStringLiteral("The controller's value is not one this box can show")
+                                 : QStringLiteral("The controller holds %1").arg(held);
+    if (!r.range.isEmpty()) tip += QStringLiteral("; the range is %1").arg(r.range);
+    r.box->setToolTip(tip);
+}
+
+QString CSetupDialog::heldText(const QLineEdit* box) const { return box->text(); }
 
 void CSetupDialog::validateRange(QLineEdit* box, double min, double max) {
-    validateText(box, [min, max](const QString& text) { return IsNumberInRange(text, min, max); });
+    validateText(
+        box, [min, max](const QString& text) { return IsNumberInRange(text, min, max); },
+        QStringLiteral("%1 - %2").arg(min).arg(max));
 }
 
-void CSetupDialog::validateText(QLineEdit* box, std::function<bool(const QString&)> valid) {
-    m_rules.append({box, std::move(valid)});
+void CSetupDialog::validateText(QLineEdit* box, std::function<bool(const QString&)> valid,
+                                const QString& range) {
+    m_rules.append({box, std::move(valid), range});
     box->installEventFilter(this);
+    connect(box, &QLineEdit::textEdited, this, [this, box] { markEdited(box); });
+}
+
+bool CSetupDialog::isEdited(const QLineEdit* box) const {
+    const RangeRule* r = ruleFor(box);
+    return r && r->edited;
+}
+
+void CSetupDialog::markEdited(QLineEdit* box) {
+    RangeRule* r = ruleFor(box);
+    if (!r || r->edited) return;
+    r->edited = true;
+    // From now on the box is the user's: white until it is checked, no note about the held value.
+    SetBackColor(box, kValidBackColor);
+    box->setToolTip({});
 }
 
 // ValidateRange's colouring for any rule: true ("cancel") when the text is invalid.
@@ -58,6 +99,12 @@ bool CSetupDialog::Check(const RangeRule& rule) {
 
 const CSetupDialog::RangeRule* CSetupDialog::ruleFor(const QObject* box) const {
     for (const RangeRule& r : m_rules)
+        if (r.box == box) return &r;
+    return nullptr;
+}
+
+CSetupDialog::RangeRule* CSetupDialog::ruleFor(const QObject* box) {
+    for (RangeRule& r : m_rules)
         if (r.box == box) return &r;
     return nullptr;
 }
@@ -74,7 +121,8 @@ bool CSetupDialog::eventFilter(QObject* watched, QEvent* event) {
         // button is no longer down at the release, and a still click on Cancel does nothing.
         // QApplication::focusWidget() is already the widget receiving the focus.
         const bool toCancel = QApplication::focusWidget() == m_cmdCancel;
-        if (const RangeRule* r = ruleFor(watched); r && leaving && !toCancel && isVisible()) {
+        // A box the user has not edited is not checked: it holds what the controller holds.
+        if (const RangeRule* r = ruleFor(watched); r && r->edited && leaving && !toCancel && isVisible()) {
             if (Check(*r)) {
                 QLineEdit* box = r->box;
                 QTimer::singleShot(0, box, [box] {
@@ -88,8 +136,9 @@ bool CSetupDialog::eventFilter(QObject* watched, QEvent* event) {
 
 void CSetupDialog::cmdOK_Click() {
     // A box left invalid (or made invalid without leaving it) keeps the focus and OK does nothing.
+    // Untouched boxes are not checked: their values go back as read.
     for (const RangeRule& r : m_rules) {
-        if (Check(r)) {
+        if (r.edited && Check(r)) {
             r.box->setFocus(Qt::OtherFocusReason);
             return;
         }
@@ -99,8 +148,9 @@ void CSetupDialog::cmdOK_Click() {
         return;
     }
     try {
+        m_skipWrite = false;
         Commit(*m_Data);
-        m_Data->SendSetup();
+        if (!m_skipWrite) m_Data->SendSetup();
     } catch (const std::exception& e) {
         ui::message(this, QString::fromLocal8Bit(e.what()), ui::Icon::Critical);
         return;

@@ -126,6 +126,23 @@ bool UserAccountFile::UserLookup(qint32 nameHash, qint32& passwordHash, qint32& 
     return true;
 }
 
+QString UserAccountFile::DamageReport() const {
+    const QFileInfo info(m_UserInfoFileName);
+    if (!info.exists() || !info.isFile()) return {};
+    const qint64 size = info.size();
+    if (size > 0 && size % UserRecord::kSize == 0) return {};
+    const QString what =
+        size == 0 ? QStringLiteral("it is empty")
+                  : QStringLiteral("its %1 bytes are not a whole number of %2-byte account records")
+                        .arg(size)
+                        .arg(UserRecord::kSize);
+    return QStringLiteral(
+               "The User Info File %1 is damaged: %2. It has been left as it is.\r\n"
+               "Restore a copy of it, or remove it to get the default accounts at the next start "
+               "(then change their passwords at once).")
+        .arg(QDir::toNativeSeparators(m_UserInfoFileName), what);
+}
+
 bool UserAccountFile::AddUser(qint32 nameHash, qint32 passwordHash, qint32 role) {
     try {
         const auto file = AccountFile::open(m_UserInfoFileName, AccountFile::Mode::Append);

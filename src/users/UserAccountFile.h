@@ -15,6 +15,8 @@ inline constexpr quint32 kGatewayNoFreeFile = kComponentErrorBase + 101;    // 0
 inline constexpr quint32 kGatewayFileMissing = kComponentErrorBase + 102;   // 0x80040066
 // A rename to a name that another account already answers to (0x80040068).
 inline constexpr quint32 kGatewayNameTaken = kComponentErrorBase + 104;
+// An account file whose size is not a whole number of records, or that holds none (0x80040069).
+inline constexpr quint32 kGatewayFileDamaged = kComponentErrorBase + 105;
 
 // The locked-file case keeps the number of the storage's permission-denied error.
 inline constexpr quint32 kAccountFileLocked = 70;
@@ -51,6 +53,9 @@ public:
 
     // True when a normal file exists at UserInfoFileName.
     [[nodiscard]] bool UserInfoFileExists() const;
+    // When the file exists but cannot be one this program wrote (empty, or a size that is not a whole
+    // number of records): a text that names the file, says so and how to recover. Empty otherwise.
+    [[nodiscard]] QString DamageReport() const;
     // True when some record has this role.
     [[nodiscard]] bool RoleLookup(qint32 role) const;
     // Finds the first record with this name hash and hands out its password hash and role.

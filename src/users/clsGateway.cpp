@@ -8,6 +8,14 @@
 
 bool clsGateway::ensureAccountFile() {
     if (m_File.UserInfoFileExists()) {
+        // A file that is not whole records (cut short, emptied, something else saved under its name)
+        // is never rewritten: adding a guest account to it would hide the damage and lose the other
+        // accounts for good.
+        if (const QString damage = m_File.DamageReport(); !damage.isEmpty()) {
+            ui::message(nullptr, damage + QStringLiteral("\r\n%1 can not continue.").arg(ui::kProductName),
+                        ui::Icon::Critical);
+            return false;
+        }
         // A file from an older installation may lack the guest account; give it one.
         if (!m_File.RoleLookup(kGuestRole) && !m_File.AddUser(UserAccountFile::Hash(QStringLiteral("GUEST")),
                                                               UserAccountFile::Hash(QString()), kGuestRole))
@@ -90,6 +98,41 @@ bool clsGateway::RunLogin(QString& sUserName, qint32& UserRole, const QString& s
             if (e.number() == kGatewayFileMissing) fileReady = false;
         }
     }
+}
+
+void clsGateway::requireIntact(const char* member) const {
+    if (const QString damage = m_File.DamageReport(); !damage.isEmpty())
+        throw ComponentError(kGatewayFileDamaged,
+                             QStringLiteral("clsGateway::%1()").arg(QLatin1String(member)), damage);
+}
+
+namespace {
+
+// The storage's permission-denied error while changing a record is another program's lock; say it
+// as the login's look-ups do.
+template <typename Change>
+bool withLockMessage(Change change) {
+    try {
+        return change();
+    } catch (const ComponentError& e) {
+        if (e.number() == kAccountFileLocked)
+            throw ComponentError(kAccountFileLocked, e.source(),
+                                 QStringLiteral("Another process has the UIF locked."));
+        throw;
+    }
+}
+
+}  // namespace
+
+bool clsGateway::ChangeUserName(const QString& sUserName, const QString& sNewUserName) {
+    requireIntact("ChangeUserName");
+    return withLockMessage([&] { return m_File.ChangeUserName(sUserName, sNewUserName); });
+}
+
+bool clsGateway::ChangePassword(const QString& sUserName, const QString& sOldPassword,
+                                const QString& sNewPassword) {
+    requireIntact("ChangePassword");
+    return withLockMessage([&] { return m_File.ChangePassword(sUserName, sOldPassword, sNewPassword); });
 }
 
 void clsGateway::LoginWnd_LoginAttempted(const QString& sUserName, const QString& sPassword) {

@@ -61,7 +61,22 @@ void frmChangePass::cmdOK_Click() {
         }
         clsGateway gateway;
         gateway.setUserInfoFileName(m_AccountFile);
-        if (gateway.ChangePassword(txtUserName->text(), txtOldPassword->text(), txtNewPassword->text())) {
+        bool changed = false;
+        // Another program holding the file: its message with Retry and Cancel, as at the login.
+        // Cancel leaves the dialog open with what was typed.
+        for (;;) {
+            try {
+                changed = gateway.ChangePassword(txtUserName->text(), txtOldPassword->text(),
+                                                 txtNewPassword->text());
+                break;
+            } catch (const ComponentError& e) {
+                if (e.number() != kAccountFileLocked) throw;
+                if (ui::services().message(this, e.description(), kTitle, ui::Icon::Exclamation,
+                                           ui::Buttons::RetryCancel) != ui::Answer::Retry)
+                    return;
+            }
+        }
+        if (changed) {
             ui::services().message(this, QStringLiteral("Password changed successfully."), kTitle,
                                    ui::Icon::Information, ui::Buttons::Ok);
             accept();

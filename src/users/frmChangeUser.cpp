@@ -73,7 +73,20 @@ void frmChangeUser::cmdOK_Click() {
         const QString newName = txtNameConf->text();
         clsGateway gateway;
         gateway.setUserInfoFileName(m_AccountFile);
-        if (!gateway.ChangeUserName(lblCurrentName->text(), newName))
+        bool changed = false;
+        // Another program holding the file: its message with Retry and Cancel, as at the login.
+        for (;;) {
+            try {
+                changed = gateway.ChangeUserName(lblCurrentName->text(), newName);
+                break;
+            } catch (const ComponentError& e) {
+                if (e.number() != kAccountFileLocked) throw;
+                if (ui::services().message(this, e.description(), kTitle, ui::Icon::Exclamation,
+                                           ui::Buttons::RetryCancel) != ui::Answer::Retry)
+                    return;
+            }
+        }
+        if (!changed)
             throw ComponentError(kCurrentUserNotFound, QStringLiteral("frmChangeUser::cmdOK_Click()"),
                                  QStringLiteral("Internal Error - Unable to locate current user's name."));
         m_CurrentUser.setName(newName);

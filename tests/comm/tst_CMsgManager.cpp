@@ -71,6 +71,8 @@ private slots:
     void queryBuildFailures_data();
     void queryBuildFailures();
     void disconnectConnectResumes();
+    void oneShotPacketsAbortedWithTheLink_data();
+    void oneShotPacketsAbortedWithTheLink();
     void connectFailures();
     void packetQueuedOnlyOnce();
 
@@ -481,6 +483,52 @@ void TestMsgManager::disconnectConnectResumes() {
     for (int turn = 0; turn < 4; ++turn) runTick(*manager);
     QCOMPARE(startsOf(host->sent), (QList<int>{100, 200, 300, 100, 200}));
     QCOMPARE(manager->queueSize(), qint16(3));
+}
+
+// Disconnect and Connect (also a Connect that fails) drop every one-shot packet still queued and tell
+// its owner; the polls keep their order and nothing of the dropped ones is sent afterwards.
+void TestMsgManager::oneShotPacketsAbortedWithTheLink_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("disconnect") << QStringLiteral("disconnect");
+    QTest::newRow("queued while disconnected, then connect") << QStringLiteral("connect");
+    QTest::newRow("connect that fails") << QStringLiteral("connect-fails");
+}
+
+void TestMsgManager::oneShotPacketsAbortedWithTheLink() {
+    QFETCH(QString, how);
+    QSignalSpy aborted(manager, &CMsgManager::PacketAborted);
+    const PacketPtr restoreRead = makeRead(22, 910, 84, false);
+    const PacketPtr setupWrite = makeWrite(1, 16, 32, {3, 3});
+    const PacketPtr command = makeWrite(9, 6, 1350, {8});
+    manager->AddMsgPacket(makeRead(3, 100, 1));
+    QVERIFY(manager->Connect());
+    runTick(*manager);  // the poll goes out first
+    if (how != QLatin1String("disconnect")) QVERIFY(manager->Disconnect());
+    manager->AddMsgPacket(restoreRead);
+    manager->AddMsgPacket(makeRead(3, 200, 1));
+    manager->AddMsgPacket(setupWrite);
+    manager->AddMsgPacket(command);
+    QCOMPARE(aborted.count(), 0);
+
+    if (how == QLatin1String("disconnect")) {
+        QVERIFY(manager->Disconnect());
+    } else {
+        host->openSucceeds = how == QLatin1String("connect");
+        QCOMPARE(manager->Connect(), host->openSucceeds);
+    }
+    QCOMPARE(aborted.count(), 3);
+    QCOMPARE(aborted.at(0).at(0).toInt(), 22);
+    QCOMPARE(aborted.at(0).at(1).value<const CMsgPacketNode*>(), restoreRead.get());
+    QCOMPARE(aborted.at(1).at(1).value<const CMsgPacketNode*>(), setupWrite.get());
+    QCOMPARE(aborted.at(2).at(1).value<const CMsgPacketNode*>(), command.get());
+    QCOMPARE(manager->queueSize(), qint16(2));
+    QVERIFY(!restoreRead->IsQueued() && !setupWrite->IsQueued() && !command->IsQueued());
+
+    host->openSucceeds = true;
+    if (!manager->IsConnected()) QVERIFY(manager->Connect());
+    const qsizetype before = host->sent.size();
+    for (int turn = 0; turn < 4; ++turn) runTick(*manager);
+    QCOMPARE(startsOf(host->sent.mid(before)), (QList<int>{100, 200, 100, 200}));
 }
 
 void TestMsgManager::connectFailures() {

@@ -2,13 +2,22 @@
 // on a pseudo-terminal), restores them into a second one with other contents, and compare-setup
 // then finds the second equal to the file; compare-setup on files alone; a link that answers nothing.
 
+#include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
 #include <memory>
+#include <random>
 
+#include "comm/CMsgManager.h"
+#include "comm/CScanLoop.h"
+#include "files/CSetupRestore.h"
 #include "files/SetupRecord.h"
 #include "sim/SimProcess.h"
 
@@ -57,6 +66,33 @@ std::optional<QList<quint16>> setupRegisters(sim::SimProcess& sim) {
     return all;
 }
 
+// The requests a simulator logged (--log FILE), one JSON object each.
+QList<QJsonObject> requestLog(const QString& path) {
+    QList<QJsonObject> out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return out;
+    while (!f.atEnd()) {
+        const QJsonDocument d = QJsonDocument::fromJson(f.readLine());
+        if (d.isObject()) out.append(d.object());
+    }
+    return out;
+}
+
+int writesIn(const QList<QJsonObject>& log, int start = -1) {
+    int n = 0;
+    for (const QJsonObject& o : log)
+        if (o.value(QLatin1String("function")).toInt() == 16 &&
+            (start < 0 || o.value(QLatin1String("start")).toInt() == start))
+            ++n;
+    return n;
+}
+
+SetupRecord::Words wordsOf(const QList<quint16>& registers) {
+    SetupRecord::Words w{};
+    for (int k = 0; k < SetupRecord::kWords; ++k) w[size_t(k)] = static_cast<qint16>(registers.at(k));
+    return w;
+}
+
 }  // namespace
 
 class TestE2eSetup : public QObject {
@@ -85,8 +121,210 @@ class TestE2eSetup : public QObject {
         return {QStringLiteral("--device"), path(link), QStringLiteral("--scan-rate"), QStringLiteral("100")};
     }
 
+    QStringList withLog(const QString& name) const { return {QStringLiteral("--log"), path(name)}; }
+
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    // Files that are not setup files are refused before the port is opened: random and zero-filled
+    // 614-byte files (their fields break the setup dialogs' rules), a 4096-byte file, an 800-byte
+    // screen file, a folder. The simulator's request log shows no request at all. --force then writes
+    // a zero-filled file all the same.
+    void restoreRefusesFilesThatAreNotSetups() {
+#ifndef M852_SIM_PROGRAM
+        QSKIP("m852-sim is not available here");
+#endif
+        auto target = startSim(QStringLiteral("refuse"), withLog(QStringLiteral("refuse.jsonl")));
+        QVERIFY(target);
+        std::mt19937 random(852);
+        auto randomBytes = [&random](int n) {
+            QByteArray b(n, Qt::Uninitialized);
+            for (char& c : b) c = static_cast<char>(random() & 0xFF);
+            return b;
+        };
+        QList<QPair<QString, QString>> cases;  // file, what stderr must say
+        const QString outside = QStringLiteral("outside what the setup dialogs accept");
+        QVERIFY(writeFile(path(QStringLiteral("zeros.sdf")), QByteArray(614, '\0')));
+        cases.append({path(QStringLiteral("zeros.sdf")), outside});
+        QVERIFY(writeFile(path(QStringLiteral("big.sdf")), randomBytes(4096)));
+        cases.append({path(QStringLiteral("big.sdf")), QStringLiteral("holds 4096 bytes")});
+        QVERIFY(writeFile(path(QStringLiteral("screen.sdf")), QByteArray("3,1200,1440,0\r\n").repeated(50)));
+        cases.append({path(QStringLiteral("screen.sdf")), QStringLiteral("This is not a setup data file")});
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder.sdf")));
+        cases.append({path(QStringLiteral("folder.sdf")), QStringLiteral("is a folder")});
+        for (int n = 0; n < 40; ++n) {
+            const QString file = path(QStringLiteral("random-%1.sdf").arg(n));
+            QVERIFY(writeFile(file, randomBytes(614)));
+            cases.append({file, outside});
+        }
+        for (const auto& [file, says] : cases) {
+            const CliResult r =
+                runCli(on(QStringLiteral("refuse")) << QStringLiteral("restore-setup") << file);
+            QVERIFY2(r.exitCode == 2, qPrintable(file + u'\n' + r.err));
+            QVERIFY2(r.err.contains(says), qPrintable(r.err));
+            QVERIFY2(r.err.contains(QLatin1String("Unable to restore setup.")), qPrintable(r.err));
+        }
+        QVERIFY(requestLog(path(QStringLiteral("refuse.jsonl"))).isEmpty());
+
+        const CliResult forced = runCli(on(QStringLiteral("refuse"))
+                                        << QStringLiteral("restore-setup") << QStringLiteral("--force")
+                                        << path(QStringLiteral("zeros.sdf")));
+        QVERIFY2(forced.exitCode == 0, qPrintable(forced.err));
+        QVERIFY(forced.err.contains(QLatin1String("--force: writing it anyway")));
+        QCOMPARE(writesIn(requestLog(path(QStringLiteral("refuse.jsonl")))), 12);
+    }
+
+    // 30 % of the replies dropped on the line: a block is written again until its echo comes, at
+    // most three times, and the outcome agrees with the request log block by block (confirmed exactly
+    // when one of its writes was answered; never more than three writes; nothing after the echo).
+    void restoreOverDroppingLine_data() {
+        QTest::addColumn<int>("seed");
+        QTest::newRow("seed 3") << 3;
+        QTest::newRow("seed 11") << 11;
+        QTest::newRow("seed 29") << 29;
+    }
+    void restoreOverDroppingLine() {
+#ifndef M852_SIM_PROGRAM
+        QSKIP("m852-sim is not available here");
+#endif
+        QFETCH(int, seed);
+        auto source = startSim(QStringLiteral("clean"));
+        QVERIFY(source);
+        const QString file = path(QStringLiteral("clean.sdf"));
+        CliResult r = runCli(on(QStringLiteral("clean")) << QStringLiteral("save-setup") << file);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QString log = QStringLiteral("drop-%1.jsonl").arg(seed);
+        auto lossy =
+            startSim(QStringLiteral("lossy"),
+                     QStringList{QStringLiteral("--drop"), QStringLiteral("0.3"), QStringLiteral("--seed"),
+                                 QString::number(seed), QStringLiteral("--no-pacing")} +
+                         withLog(log));
+        QVERIFY(lossy);
+        r = runCli(on(QStringLiteral("lossy")) << QStringLiteral("restore-setup") << file);
+        const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const qsizetype summaryAt = lines.indexOf(QRegularExpression(QStringLiteral("^Setup restore")));
+        QVERIFY2(summaryAt >= 0, qPrintable(r.err));
+        const QStringList notConfirmed = lines.mid(summaryAt + 1);
+        QCOMPARE(r.exitCode, notConfirmed.isEmpty() ? 0 : 1);
+        const QList<QJsonObject> requests = requestLog(path(log));
+        for (int i = 0; i < SetupRecord::kBlockCount; ++i) {
+            const auto& b = SetupRecord::kBlocks[size_t(i)];
+            int writes = 0;
+            int answered = 0;
+            for (const QJsonObject& o : requests) {
+                if (o.value(QLatin1String("function")).toInt() != 16 ||
+                    o.value(QLatin1String("start")).toInt() != b.start)
+                    continue;
+                ++writes;
+                if (!o.value(QLatin1String("dropped")).toBool()) ++answered;
+            }
+            const QString range = QStringLiteral("(registers %1-%2)").arg(b.start).arg(b.start + b.count - 1);
+            const bool listed = std::any_of(notConfirmed.cbegin(), notConfirmed.cend(),
+                                            [&](const QString& l) { return l.contains(range); });
+            QVERIFY2(writes >= 1 && writes <= 3, qPrintable(range));
+            QCOMPARE(listed, answered == 0);
+            if (answered > 0)
+                QCOMPARE(answered, 1);  // nothing sent again after the echo
+            else
+                QCOMPARE(writes, 3);
+        }
+        for (const QString& l : notConfirmed)
+            QVERIFY2(l.endsWith(QLatin1String("it may or may not have been applied.")), qPrintable(l));
+    }
+
+    // The port lost in the middle of a restore (the simulator ends): the command line names every
+    // block that was not confirmed, and what became of it, and exits 1.
+    void restoreCutByLostPort() {
+#ifndef M852_SIM_PROGRAM
+        QSKIP("m852-sim is not available here");
+#endif
+        auto source = startSim(QStringLiteral("src"));
+        QVERIFY(source);
+        const QString file = path(QStringLiteral("src.sdf"));
+        const CliResult saved = runCli(on(QStringLiteral("src")) << QStringLiteral("save-setup") << file);
+        QVERIFY2(saved.exitCode == 0, qPrintable(saved.err));
+        auto target = startSim(QStringLiteral("vanishing"));
+        QVERIFY(target);
+        QProcess cli;
+        cli.start(QStringLiteral(FIELD_CONSOLE_CLI),
+                  QStringList{QStringLiteral("--device"), path(QStringLiteral("vanishing")),
+                              QStringLiteral("--scan-rate"), QStringLiteral("250"),
+                              QStringLiteral("restore-setup"), file});
+        cli.setReadChannel(QProcess::StandardError);
+        QByteArray err;
+        while (!err.contains("4 of 12 blocks confirmed") && cli.state() == QProcess::Running) {
+            cli.waitForReadyRead(5000);
+            err += cli.readAllStandardError();
+        }
+        QVERIFY2(err.contains("4 of 12 blocks confirmed"), err.constData());
+        target->stop();
+        QVERIFY(cli.waitForFinished(20000));
+        err += cli.readAllStandardError();
+        const QString text = QString::fromLocal8Bit(err);
+        QCOMPARE(cli.exitCode(), 1);
+        QVERIFY2(text.contains(QLatin1String("the port was lost")), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(
+                     QStringLiteral("Setup restore incomplete: [4-6] of 12 blocks confirmed."))),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("Date / Time (registers 1252-1254): not sent (the connection "
+                                             "was closed first); not applied.")),
+                 qPrintable(text));
+    }
+
+    // The engine as the program runs it: a restore cut by Disconnect after some blocks, then Connect
+    // to a second controller. The second controller's request log holds the polls and not one write.
+    void disconnectThenSecondController() {
+#ifndef M852_SIM_PROGRAM
+        QSKIP("m852-sim is not available here");
+#endif
+        auto first = startSim(QStringLiteral("ctl-a"));
+        auto second = startSim(QStringLiteral("ctl-b"), withLog(QStringLiteral("ctl-b.jsonl")));
+        QVERIFY(first && second);
+        const auto registers = setupRegisters(*first);
+        QVERIFY(registers);
+
+        CScanLoop loop;
+        CMsgManager manager;
+        manager.setScanHost(&loop);
+        loop.setManager(&manager);
+        loop.setReadScanRate(60);
+        loop.setWriteScanRate(60);
+        CSetupRestore restore(manager);
+        connect(&loop, &CScanLoop::ticked, &restore, &CSetupRestore::OnScanTick);
+        CSerialService& serial = loop.serial();
+        serial.COM_Initialize();
+        const int number = CSerialService::maxPortNumber();
+        serial.setPortOverrides({{number, path(QStringLiteral("ctl-a"))}});
+        serial.setCOM_Number(static_cast<qint16>(number));
+        // A display window's poll keeps the scan going, as in the program.
+        auto poll = std::make_shared<CMsgPacketNode>();
+        poll->setWinID(3);
+        poll->setStartingReg(2);
+        poll->setNumReg(14);
+        manager.AddMsgPacket(poll);
+
+        QVERIFY(manager.Connect());
+        QSignalSpy progress(&restore, &CSetupRestore::Progress);
+        QSignalSpy finished(&restore, &CSetupRestore::Finished);
+        restore.Start(wordsOf(*registers));
+        QTRY_VERIFY_WITH_TIMEOUT(restore.Confirmed() >= 5, 20000);
+        QVERIFY(manager.Disconnect());
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(restore.Confirmed() < 12);
+        const QStringList summary = restore.SummaryLines();
+        QVERIFY2(summary.last().endsWith(
+                     QLatin1String("not sent (the connection was closed first); not applied.")),
+                 qPrintable(summary.join(u'\n')));
+
+        serial.setPortOverrides({{number, path(QStringLiteral("ctl-b"))}});
+        QVERIFY(manager.Connect());
+        QSignalSpy ticked(&loop, &CScanLoop::ticked);
+        while (ticked.size() < 12) QVERIFY(ticked.wait(5000));
+        QVERIFY(manager.Disconnect());
+        const QList<QJsonObject> log = requestLog(path(QStringLiteral("ctl-b.jsonl")));
+        QVERIFY(log.size() >= 8);
+        QCOMPARE(writesIn(log), 0);
+    }
 
     // Save from one controller, restore into another with other contents: afterwards the second's
     // 307 setup registers equal the first's, and compare-setup of it against the file says equal.
@@ -134,7 +372,8 @@ private slots:
 
         r = runCli(on(QStringLiteral("second")) << QStringLiteral("restore-setup") << file);
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-        QVERIFY2(r.err.contains(QLatin1String("12 of 12 blocks written")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QLatin1String("Setup restored: 12 of 12 blocks confirmed.")),
+                 qPrintable(r.err));
 
         const auto after = setupRegisters(*second);
         QVERIFY(after);

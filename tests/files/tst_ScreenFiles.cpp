@@ -472,6 +472,46 @@ private slots:
         }
     }
 
+    // Saved, then every window closed: nothing is open, so there is nothing to save and no question
+    // (a Yes would have written an empty screen over the saved layout), on Open Screen as on exit.
+    void noQuestionWithoutWindows() {
+        GroupTestRig rig;
+        QTemporaryDir dir;
+        const QString two = dir.filePath("two.scn");
+        QVERIFY(rig.windows().CreateWnd(3, 150, 300, 0));
+        {
+            ScriptedUiServices ui;
+            ui.queueFile(two);
+            QCOMPARE(rig.screens().SaveScreenAs(), clsScreenFiles::SaveResult::Saved);
+        }
+        QFile f(two);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray saved = f.readAll();
+        f.close();
+        QVERIFY(!saved.isEmpty());
+        {
+            ScriptedUiServices ui;
+            rig.screens().CloseAllCommand();
+            QVERIFY(ui.messages().isEmpty());
+        }
+        QCOMPARE(rig.windows().NumWindowsOpen(), 0);
+        QVERIFY(rig.screenChanged);  // closing marked it
+        {
+            ScriptedUiServices ui;
+            ui.queueFile(std::nullopt);  // the open dialog comes at once
+            rig.screens().OpenScreenCommand();
+            QVERIFY(ui.allConsumed());
+            QVERIFY(ui.messages().isEmpty());
+        }
+        {
+            ScriptedUiServices ui;
+            QVERIFY(rig.screens().QueryClose());
+            QVERIFY(ui.messages().isEmpty());
+        }
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), saved);
+    }
+
     // From the File menu: the first save asks for a name, later ones do not; a failure is reported.
     void saveFromMenu() {
         GroupTestRig rig;

@@ -4,21 +4,34 @@
 // Restore Setup commands with their messages.
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
 #include <functional>
+#include <random>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 #include "GroupTestRig.h"
+#include "ModbusTestFrames.h"
 #include "ScriptedUiServices.h"
 #include "app/mdiMain.h"
 #include "comm/CScanLoop.h"
+#include "files/CSetupRestore.h"
 #include "files/C_M852_SetupSave.h"
+#include "files/SetupFieldRules.h"
+#include "files/SetupFile.h"
 #include "files/SetupRecord.h"
+#include "groups/CDataGroup.h"
+#include "groups/CDisplayWindow.h"
+#include "users/clsUser.h"
 
 namespace {
 
@@ -76,6 +89,8 @@ struct SaveRig {
     C_M852_SetupSave setup{&rig.manager()};
     QList<QByteArray> sent;
     std::function<bool(const QByteArray&)> lose;
+    // When set and true for a frame, the controller answers it with exception 2 instead.
+    std::function<bool(const QByteArray&)> refuse;
 
     void tick() {
         const qsizetype before = rig.host.sent.size();
@@ -83,9 +98,26 @@ struct SaveRig {
         if (rig.host.sent.size() > before) {
             const QByteArray frame = rig.host.sent.last();
             sent.append(frame);
-            if (!lose || !lose(frame)) rig.host.inject(rig.engine.handleFrame(frame));
+            if (refuse && refuse(frame)) {
+                QByteArray body;
+                body.append(frame.at(0));
+                body.append(static_cast<char>(frame.at(1) | 0x80));
+                body.append('\x02');
+                rig.host.inject(testframes::withCrc(body));
+            } else if (!lose || !lose(frame)) {
+                rig.host.inject(rig.engine.handleFrame(frame));
+            }
         }
         setup.OnScanTick();
+    }
+    // Ticks until the restore ended (or `limit` ticks went by).
+    void runRestore(int limit = 200) {
+        for (int i = 0; i < limit && setup.IsRestoring(); ++i) tick();
+    }
+    int writesOf(int start) const {
+        return int(std::count_if(sent.cbegin(), sent.cend(), [start](const QByteArray& f) {
+            return frameFunction(f) == 16 && frameStart(f) == start;
+        }));
     }
     // Ticks until the save ended (or `limit` ticks went by).
     void runSave(int limit = 200) {
@@ -187,24 +219,23 @@ private slots:
         QVERIFY(r.setup.Record() == before);
     }
 
-    // Restore: exactly 12 writes, function 16, in table order, each with the file's words; a file
-    // longer than 614 bytes is taken by its first 614.
-    void restoreQueuesTwelveWritesInTableOrder_data() {
-        QTest::addColumn<int>("tail");
-        QTest::newRow("614 bytes") << 0;
-        QTest::newRow("longer file") << 200;
-    }
+    // Restore: exactly 12 writes, function 16, in table order, each with the file's words; every echo
+    // confirms its block and the outcome says so.
     void restoreQueuesTwelveWritesInTableOrder() {
-        QFETCH(int, tail);
         SetupRecord::Words words{};
         for (int k = 0; k < SetupRecord::kWords; ++k) words[size_t(k)] = static_cast<qint16>(k * 7 - 1000);
         const QString file = path("restore.sdf");
-        writeFile(file, SetupRecord::toBytes(words) + QByteArray(tail, '\x7F'));
+        writeFile(file, SetupRecord::toBytes(words));
 
         SaveRig r;
+        QSignalSpy finished(&r.setup.Restore(), &CSetupRestore::Finished);
         r.setup.RetrieveSetup(file);
+        QVERIFY(r.setup.IsRestoring());
         QCOMPARE(r.rig.manager().queueSize(), qint16(12));
-        for (int t = 0; t < 12; ++t) r.tick();
+        for (int t = 0; t < 13; ++t) r.tick();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(r.setup.Restore().SummaryLines(),
+                 QStringList{QStringLiteral("Setup restored: 12 of 12 blocks confirmed.")});
         QCOMPARE(r.sent.size(), 12);
         for (int i = 0; i < 12; ++i) {
             const auto& b = SetupRecord::kBlocks[size_t(i)];
@@ -221,30 +252,223 @@ private slots:
         QVERIFY(imageRecord(r.rig.image) == words);
     }
 
-    // A file that is missing, unreadable or shorter than 614 bytes is refused before anything is
-    // queued: its missing words would otherwise go into the controller as made-up values.
+    // Anything but a regular file of exactly 614 bytes is refused before anything is queued: a short
+    // file's missing words would go into the controller as made-up values, a longer one is some
+    // other file, and a FIFO would block the reader for good.
     void restoreRefusesBadFiles_data() {
-        QTest::addColumn<int>("size");  // -1: no file
+        QTest::addColumn<int>("size");  // -1: no file, -2: a folder, -3: a FIFO
         QTest::addColumn<quint32>("error");
-        QTest::newRow("missing") << -1 << kSetupFileUnreadable;
-        QTest::newRow("empty") << 0 << kSetupFileShort;
-        QTest::newRow("613 bytes") << 613 << kSetupFileShort;
-        QTest::newRow("one word") << 2 << kSetupFileShort;
+        QTest::addColumn<QString>("text");
+        QTest::newRow("missing") << -1 << SetupFile::kUnreadable << QStringLiteral("No such file");
+        QTest::newRow("empty") << 0 << SetupFile::kNotASetupFile << QStringLiteral("holds 0 bytes");
+        QTest::newRow("613 bytes") << 613 << SetupFile::kNotASetupFile << QStringLiteral("holds 613 bytes");
+        QTest::newRow("615 bytes") << 615 << SetupFile::kNotASetupFile << QStringLiteral("holds 615 bytes");
+        QTest::newRow("800 bytes (a screen file)")
+            << 800 << SetupFile::kNotASetupFile << QStringLiteral("exactly 614");
+        QTest::newRow("folder") << -2 << SetupFile::kNotASetupFile << QStringLiteral("is a folder");
+#ifdef Q_OS_UNIX
+        QTest::newRow("fifo") << -3 << SetupFile::kNotASetupFile << QStringLiteral("not a regular file");
+#endif
     }
     void restoreRefusesBadFiles() {
         QFETCH(int, size);
         QFETCH(quint32, error);
+        QFETCH(QString, text);
         const QString file = path("bad.sdf");
         QFile::remove(file);
+        QDir(m_dir.path()).rmdir(QStringLiteral("bad.sdf"));
         if (size >= 0) writeFile(file, QByteArray(size, '\x11'));
+        if (size == -2) QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("bad.sdf")));
+#ifdef Q_OS_UNIX
+        if (size == -3) QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+#endif
         SaveRig r;
         try {
             r.setup.RetrieveSetup(file);
             QFAIL("a bad file was accepted");
         } catch (const ComponentError& e) {
             QCOMPARE(e.number(), error);
+            QVERIFY2(e.description().contains(text), qPrintable(e.description()));
+            if (error == SetupFile::kNotASetupFile)
+                QVERIFY(e.description().startsWith(QLatin1String("This is not a setup data file: ")));
         }
         QCOMPARE(r.rig.manager().queueSize(), qint16(0));
+        QVERIFY(!r.setup.IsRestoring());
+        QFile::remove(file);
+        QDir(m_dir.path()).rmdir(QStringLiteral("bad.sdf"));
+    }
+
+    // A block whose echo does not come is sent again, up to three times; a refused block (exception
+    // reply) is not; the outcome names every block not confirmed with its group and registers.
+    void restoreResendsBlocksWithoutEcho_data() {
+        QTest::addColumn<int>("start");      // the block the line or the controller spoils
+        QTest::addColumn<int>("lostTimes");  // echoes lost; -1: refused with exception 2
+        QTest::addColumn<int>("writes");     // writes of that block
+        QTest::addColumn<QString>("line");   // the outcome's line for it; empty: all confirmed
+        QTest::newRow("echo lost once") << 65 << 1 << 2 << QString();
+        QTest::newRow("echo lost twice") << 1252 << 2 << 3 << QString();
+        QTest::newRow("echo never comes")
+            << 65 << 1000 << 3
+            << QStringLiteral(
+                   "Programmable Input/Output (registers 65-99): not confirmed after 3 tries; it may "
+                   "or may not have been applied.");
+        QTest::newRow("refused") << 45 << -1 << 1
+                                 << QStringLiteral(
+                                        "Setpoints - Voltage and Setpoints - Frequency (registers 45-64): "
+                                        "refused by the controller: illegal data address (exception 2); "
+                                        "not applied.");
+    }
+    void restoreResendsBlocksWithoutEcho() {
+        QFETCH(int, start);
+        QFETCH(int, lostTimes);
+        QFETCH(int, writes);
+        QFETCH(QString, line);
+        SaveRig r;
+        int lost = 0;
+        r.lose = [&](const QByteArray& f) { return frameStart(f) == start && lost++ < lostTimes; };
+        r.refuse = [&](const QByteArray& f) { return lostTimes < 0 && frameStart(f) == start; };
+        r.setup.WriteSetup(imageRecord(r.rig.image));
+        r.runRestore();
+        QVERIFY(!r.setup.IsRestoring());
+        QCOMPARE(r.writesOf(start), writes);
+        for (const auto& b : SetupRecord::kBlocks)
+            if (b.start != start) QCOMPARE(r.writesOf(b.start), 1);
+        const QStringList summary = r.setup.Restore().SummaryLines();
+        if (line.isEmpty()) {
+            QCOMPARE(summary, QStringList{QStringLiteral("Setup restored: 12 of 12 blocks confirmed.")});
+        } else {
+            QCOMPARE(
+                summary,
+                (QStringList{QStringLiteral("Setup restore incomplete: 11 of 12 blocks confirmed."), line}));
+        }
+    }
+
+    // Disconnect in the middle of a restore: the blocks still queued are dropped and reported as not
+    // sent, the one on the line as unconfirmed; after the next Connect no write of it goes out.
+    void restoreCutByDisconnect() {
+        SaveRig r;
+        QSignalSpy finished(&r.setup.Restore(), &CSetupRestore::Finished);
+        r.setup.WriteSetup(imageRecord(r.rig.image));
+        for (int t = 0; t < 8; ++t) r.tick();  // 8 blocks out, 7 echoes collected
+        QCOMPARE(r.setup.Restore().Confirmed(), 7);
+        QVERIFY(r.rig.manager().Disconnect());
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!r.setup.IsRestoring());
+        const QStringList summary = r.setup.Restore().SummaryLines();
+        QCOMPARE(summary.size(), 1 + 5);
+        QCOMPARE(summary.first(), QStringLiteral("Setup restore incomplete: 7 of 12 blocks confirmed."));
+        QVERIFY2(summary.at(1).contains(
+                     QLatin1String("Common Alarms (registers 800-844): not confirmed after 1 try")),
+                 qPrintable(summary.at(1)));
+        QVERIFY2(
+            summary.at(2).endsWith(QLatin1String("not sent (the connection was closed first); not applied.")),
+            qPrintable(summary.at(2)));
+
+        QVERIFY(r.rig.manager().Connect());
+        const qsizetype before = r.sent.size();
+        for (int t = 0; t < 10; ++t) r.tick();
+        QCOMPARE(r.sent.size(), before);  // nothing queued any more (the rig has no polls)
+        QCOMPARE(r.rig.manager().queueSize(), qint16(0));
+    }
+
+    // The field rules: the simulated controller's own setup passes; each rule's edges; a zero-filled
+    // record and 1,000 random ones are refused.
+    void fieldRulesAcceptControllerSetup() {
+        SaveRig r;
+        const auto violations = SetupFieldRules::check(imageRecord(r.rig.image));
+        QStringList lines;
+        for (const auto& v : violations) lines << SetupFieldRules::describe(v);
+        QVERIFY2(violations.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+    }
+    void fieldRuleEdges_data() {
+        QTest::addColumn<int>("reg");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("violation");  // empty: accepted
+        const QString none;
+        QTest::newRow("over volt dropout 135") << 45 << 135 << none;
+        QTest::newRow("over volt dropout 136") << 45 << 136
+                                               << QStringLiteral(
+                                                      "Setpoints - Voltage, Over Volt Dropout (Source N), "
+                                                      "register 45: 136 % (allowed: 105 to 135 %)");
+        QTest::newRow("under volt dropout E 74")
+            << 53 << 74 << QStringLiteral("Under Volt Dropout (Source E), register 53: 74 %");
+        QTest::newRow("debounce 9.9 s") << 49 << 99 << none;
+        QTest::newRow("debounce 10.0 s")
+            << 49 << 100 << QStringLiteral("register 49: 10.0 s (allowed: 0.1 to 9.9 s)");
+        QTest::newRow("freq dropout time 15 s") << 64 << 150 << none;
+        QTest::newRow("system frequency 55.0")
+            << 26 << 550 << QStringLiteral("register 26: 55.0 Hz (allowed: 50.0 or 60.0 Hz)");
+        QTest::newRow("phases 2") << 29 << 2
+                                  << QStringLiteral("Phases (Source E), register 29: 2 (allowed: 1 or 3)");
+        QTest::newRow("rated current -1") << 30 << -1 << QStringLiteral("Rated Current, register 30: -1 A");
+        QTest::newRow("mode of operation 3") << 31 << 0x000C << QStringLiteral("Mode of Operation");
+        QTest::newRow("engine start 6 s") << 32 << 6 << none;
+        QTest::newRow("engine start 7 s, extended start off")
+            << 32 << 7
+            << QStringLiteral(
+                   "Source N Eng. Start, register 32: 00:07 (allowed: 00:00 to 00:06 (extended engine start "
+                   "off))");
+        QTest::newRow("off to preferred 06:00.1")
+            << 40 << 3601 << QStringLiteral("Off to Preferred, register 40: 06:00.1");
+        QTest::newRow("in phase angle 21") << 740 << (21 << 9) << QStringLiteral("In Phase Monitor angle");
+        QTest::newRow("load control 60:01")
+            << 760 << 3601
+            << QStringLiteral(
+                   "Load Control Time Delays, Source E --> Source N, Reconnect After Transfer, I/O Module "
+                   "Load Control #1, register 760: 60:01");
+        QTest::newRow("load control 60:00") << 760 << 3600 << none;
+        QTest::newRow("common alarm event 233")
+            << 801 << (0x8000 | 233) << QStringLiteral("Common Alarms, alarm slot 1 event");
+        QTest::newRow("output code 108")
+            << 70 << 108 << QStringLiteral("I/O Module #1 Output 5, register 70: 108 (allowed: 55 to 107)");
+        QTest::newRow("input code 114") << 90 << 114 << QStringLiteral("Terminal Strip Input #1");
+        QTest::newRow("exerciser run time 99:59") << 901 << 5999 << none;
+        QTest::newRow("exerciser run time 100:00")
+            << 901 << 6000 << QStringLiteral("Exerciser, Manual Exercise Run Time");
+        QTest::newRow("calendar repeat 0")
+            << 914 << (3 << 2) << QStringLiteral("Exerciser Calendar, Event 2 repeat rate");
+        QTest::newRow("calendar start 24:00") << 911 << 1440 << QStringLiteral("Event 1 Start Time");
+        QTest::newRow("calendar 31 February 2030")
+            << 912 << ((30 << 9) | (2 << 5) | 31) << QStringLiteral("2030-02-31");
+        QTest::newRow("network address 248")
+            << 1000 << 248 << QStringLiteral("Network Interface Port, Address, register 1000: 248");
+        QTest::newRow("baud code 8") << 1001 << 8 << QStringLiteral("Baud Rate");
+        QTest::newRow("text with a control character")
+            << 1112 << 0x0741 << QStringLiteral("Designation, register 1110: character 6 is 0x07");
+        QTest::newRow("text ends at a 0 byte") << 1150 << 0x0700 << none;
+        QTest::newRow("daylight saving 2") << 1252 << 2 << QStringLiteral("Date / Time");
+    }
+    void fieldRuleEdges() {
+        QFETCH(int, reg);
+        QFETCH(int, value);
+        QFETCH(QString, violation);
+        SaveRig r;
+        SetupRecord::Words words = imageRecord(r.rig.image);
+        for (int k = 0; k < SetupRecord::kWords; ++k)
+            if (SetupRecord::registerOfWord(k) == reg) words[size_t(k)] = static_cast<qint16>(value);
+        const auto violations = SetupFieldRules::check(words);
+        if (violation.isEmpty()) {
+            QVERIFY2(violations.isEmpty(), qPrintable(SetupFieldRules::describe(violations.value(0))));
+            return;
+        }
+        QCOMPARE(violations.size(), 1);
+        const QString text = SetupFieldRules::describe(violations.first());
+        QVERIFY2(text.contains(violation), qPrintable(text));
+    }
+    void fieldRulesRefuseNonsense() {
+        const auto zeros = SetupFieldRules::check(SetupRecord::Words{});
+        QVERIFY(zeros.size() > 30);
+        QStringList lines;
+        for (const auto& v : zeros) lines << SetupFieldRules::describe(v);
+        QVERIFY(lines.contains(QStringLiteral(
+            "Setpoints - Voltage, Over Volt Dropout (Source N), register 45: 0 % (allowed: 105 to 135 %)")));
+        std::mt19937 random(20);
+        for (int n = 0; n < 1000; ++n) {
+            QByteArray bytes(SetupRecord::kFileSize, Qt::Uninitialized);
+            for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+            const auto violations = SetupFieldRules::check(SetupFile::parse(bytes, QStringLiteral("random")));
+            QVERIFY2(violations.size() >= 10, qPrintable(QString::number(violations.size())));
+        }
     }
 
     // A cancelled file dialog hands over the empty name: neither direction starts anything.
@@ -490,6 +714,102 @@ private slots:
         QVERIFY(!w.findChild<QAction*>(QStringLiteral("mnuFileSaveSetup"))->isEnabled());
         QTRY_COMPARE(s.ui.callsOf(ScriptedUiServices::Kind::Message).size(), 2);
         QVERIFY(!QFile::exists(path("never.sdf")));
+        QVERIFY(s.ui.allConsumed());
+    }
+
+    // Restore Setup from the main window: a file whose fields break the rules is listed and "Write
+    // anyway?" (No) writes nothing; the confirmation names the file and the controller and No writes
+    // nothing; Yes writes with progress in the status bar and ends with the outcome message. A guest
+    // is not offered the command.
+    void mainWindowRestoreFlow() {
+        Session s;
+        mdiMain& w = *s.main;
+        w.setReadScanRate(50);
+        w.setWriteScanRate(50);
+        QVERIFY(w.ConnectLink());
+        s.openFileMenu();
+        QAction* restore = w.findChild<QAction*>(QStringLiteral("mnuFileRestoreSetup"));
+        QVERIFY(restore->isEnabled());
+        const qint16 queued = s.app.MsgManager()->queueSize();
+
+        const QString zeros = path("zeros.sdf");
+        writeFile(zeros, QByteArray(614, '\0'));
+        s.ui.queueFile(zeros);
+        s.ui.queueMessage(ui::Answer::No, QStringLiteral("Write anyway?"));
+        restore->trigger();
+        const auto asked = s.ui.callsOf(ScriptedUiServices::Kind::Message).last();
+        QVERIFY2(asked.text.contains(QLatin1String("of zeros.sdf are outside what the setup dialogs accept")),
+                 qPrintable(asked.text));
+        QVERIFY(asked.text.contains(QLatin1String(
+            "Setpoints - Voltage, Over Volt Dropout (Source N), register 45: 0 % (allowed: 105 to 135 %)")));
+        QCOMPARE(asked.buttons, ui::Buttons::YesNoDefaultNo);
+        QCOMPARE(s.app.MsgManager()->queueSize(), queued);
+
+        const QString good = path("good.sdf");
+        writeFile(good, SetupRecord::toBytes(imageRecord(sim::M852Image())));
+        s.ui.queueFile(good);
+        s.ui.queueMessage(ui::Answer::No,
+                          QStringLiteral("Write the setup in good.sdf into the controller on port 0"));
+        restore->trigger();
+        QCOMPARE(s.ui.callsOf(ScriptedUiServices::Kind::Message).last().buttons, ui::Buttons::YesNoDefaultNo);
+        QCOMPARE(s.app.MsgManager()->queueSize(), queued);
+        QVERIFY(!w.SetupSave()->IsRestoring());
+
+        s.ui.queueFile(good);
+        s.ui.queueMessage(ui::Answer::Yes, QStringLiteral("Write the setup in good.sdf"));
+        restore->trigger();
+        QVERIFY(w.SetupSave()->IsRestoring());
+        QTRY_VERIFY(!w.setupProgress()->isHidden());
+        QVERIFY(w.setupProgress()->format().startsWith(QLatin1String("Restoring setup: ")));
+        s.ui.queueMessage(ui::Answer::Ok, QStringLiteral("Setup restored: 12 of 12 blocks confirmed."));
+        QTRY_COMPARE_WITH_TIMEOUT(s.ui.callsOf(ScriptedUiServices::Kind::Message).size(), 4, 20000);
+        QCOMPARE(s.ui.callsOf(ScriptedUiServices::Kind::Message).last().icon, ui::Icon::Information);
+        QVERIFY(w.setupProgress()->isHidden());
+        QVERIFY(s.ui.allConsumed());
+
+        // The view-only role gets neither the menu item nor the command.
+        s.app.CurrentUser()->setRole(4);
+        s.openFileMenu();
+        QVERIFY(!restore->isEnabled());
+        s.ui.queueMessage(ui::Answer::Ok, QStringLiteral("may not change the controller's settings"));
+        restore->trigger();
+        QVERIFY(s.ui.callsOf(ScriptedUiServices::Kind::FileDialog).size() == 3);
+        QVERIFY(s.ui.allConsumed());
+    }
+
+    // A data group's write is reported: confirmed in the status bar; refused by the controller, and
+    // not sent because the link was closed, in the status bar and a notice naming the window.
+    void mainWindowReportsWriteOutcomes() {
+        Session s;
+        mdiMain& w = *s.main;
+        w.setReadScanRate(50);
+        w.setWriteScanRate(50);
+        QVERIFY(w.ConnectLink());
+        QVERIFY(w.WindowMgr()->CreateWnd(1, 0, 0, 0));  // Time Delays
+        CDisplayWindow* window = w.activeDisplayWindow();
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(window->Data().IsFresh(), 10000);
+
+        window->Data().SendSetup();
+        QTRY_COMPARE_WITH_TIMEOUT(w.statusBar()->currentMessage(),
+                                  QStringLiteral("The controller confirmed the write from Time Delay Setup."),
+                                  10000);
+        QVERIFY(s.ui.callsOf(ScriptedUiServices::Kind::Notice).isEmpty());
+
+        window->Data().WriteRegisters(16, 32000, {1});
+        QTRY_COMPARE_WITH_TIMEOUT(s.ui.callsOf(ScriptedUiServices::Kind::Notice).size(), 1, 10000);
+        const auto refused = s.ui.callsOf(ScriptedUiServices::Kind::Notice).last();
+        QCOMPARE(refused.text,
+                 QStringLiteral("The write from Time Delays was refused by the controller: illegal data "
+                                "address (exception 2); it was not applied."));
+        QCOMPARE(w.statusBar()->currentMessage(), refused.text);
+
+        window->Data().SendSetup();
+        QVERIFY(w.DisconnectLink());
+        QTRY_COMPARE(s.ui.callsOf(ScriptedUiServices::Kind::Notice).size(), 2);
+        QCOMPARE(
+            s.ui.callsOf(ScriptedUiServices::Kind::Notice).last().text,
+            QStringLiteral("The write from Time Delay Setup was not sent: the connection was closed first."));
         QVERIFY(s.ui.allConsumed());
     }
 

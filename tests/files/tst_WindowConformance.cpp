@@ -6,6 +6,7 @@
 #include "GroupTestRig.h"
 #include "ScriptedUiServices.h"
 #include "base/StringTable.h"
+#include "comm/LinkWatch.h"
 #include "files/WindowCatalogue.h"
 #include "files/clsScreenFiles.h"
 #include "files/clsWndManager.h"
@@ -164,6 +165,36 @@ private slots:
         QCOMPARE(ui.callsOf(ScriptedUiServices::Kind::ExecDialog).size(), allowed ? 2 : 0);
         QVERIFY(ui.allConsumed());
         for (const QString& name : shown) QVERIFY(name.startsWith(QStringLiteral("SU_M852_")));
+    }
+
+    // A window whose polls have gone unanswered for three rounds offers no setup dialog (its values
+    // would be written back as the controller's); the next replies offer it again.
+    void noSetupWhileStale_data() {
+        addTypeColumn();
+        for (const WindowRow& r : kWindows)
+            if (r.setup) QTest::addRow("%s", r.objectName) << int(r.type);
+    }
+    void noSetupWhileStale() {
+        QFETCH(int, type);
+        GroupTestRig rig(3);
+        QVERIFY(rig.windows().CreateWnd(type, 0, 0, 0));
+        CDisplayWindow* w = onlyWindow(rig);
+        QVERIFY(w);
+        rig.cycle();
+        QVERIFY(w->CanRunSetup());
+        // The controller stops answering: polls go out, nothing comes back.
+        const int polls = LinkWatch::kStaleRounds * int(w->Data().ReadBlocks().size()) + 1;
+        for (int i = 0; i < polls; ++i) runTick(rig.manager());
+        QVERIFY(w->IsStale());
+        QVERIFY(w->Data().IsFresh());
+        QVERIFY(!w->CanRunSetup());
+        ScriptedUiServices ui;
+        w->RunSetup();
+        QVERIFY(ui.callsOf(ScriptedUiServices::Kind::ExecDialog).isEmpty());
+        rig.cycle();
+        rig.cycle();
+        QVERIFY(!w->IsStale());
+        QVERIFY(w->CanRunSetup());
     }
 
     void openCount_data() {

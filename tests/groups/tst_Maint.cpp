@@ -144,7 +144,7 @@ private slots:
         const auto box = ui.messages().constFirst();
         QCOMPARE(box.title, QStringLiteral("WARNING"));
         QCOMPARE(box.icon, ui::Icon::Exclamation);
-        QCOMPARE(box.buttons, ui::Buttons::YesNo);
+        QCOMPARE(box.buttons, ui::Buttons::YesNoDefaultNo);  // Enter answers No
         QVERIFY(box.text.endsWith(QStringLiteral("\n\nDo you want to continue?")));
         QCOMPARE(box.text.count(QLatin1Char('\n')), 3);
         rig.cycle();

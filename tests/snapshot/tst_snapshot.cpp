@@ -46,6 +46,22 @@ QJsonObject readJson(const QString& path) {
     return QJsonDocument::fromJson(f.readAll()).object();
 }
 
+// The writes (function 6 or 16) of a request log, one "FN@START:V V ..." text each.
+QStringList writesIn(const QString& log) {
+    QFile f(log);
+    QStringList out;
+    if (!f.open(QIODevice::ReadOnly)) return out;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.trimmed().isEmpty()) continue;
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o["function"].toInt() == 3) continue;
+        QStringList values;
+        for (const QJsonValue v : o["values"].toArray()) values << QString::number(v.toInt());
+        out << QStringLiteral("%1@%2:%3").arg(o["function"].toInt()).arg(o["start"].toInt()).arg(values.join(u' '));
+    }
+    return out;
+}
+
 }  // namespace
 
 class tst_Snapshot : public QObject {
@@ -150,6 +166,69 @@ private slots:
         QCOMPARE(values, *before);
     }
 
+    // Edit steps with real keys and clicks in one window's setup dialog, then OK; every box on the
+    // way answered as --answer says and printed. The simulator's request log shows what reached it.
+    void editSteps_data() {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("writes");
+        QTest::addColumn<QStringList>("printed");  // lines standard output must contain
+        QTest::newRow("network port address and baud rate")
+            << QStringList{} << QStringList{"--type", "txtAddr=12", "--choose", "cboBaudRate=9600", "13"} << 0
+            << QStringList{"16@1000:12 5 1 1"} << QStringList{"accepted SU_M852_NIP"};
+        QTest::newRow("module count stepped down")
+            << QStringList{} << QStringList{"--step", "updNumROBs=-1", "10"} << 0
+            << QStringList{"16@740:16 1", "16@30:400 5"} << QStringList{"accepted SU_M852_SysSummary"};
+        QTest::newRow("forced transfer to off, answered yes")
+            << QStringList{"--set", "92=116"} << QStringList{"--accept", "12"} << 0
+            << QStringList{"16@65:74 56 57 58 59 64 71 94 95 96 97 98 99 55 55 55 55 55 55 55 55 55 55 55 55 "
+                           "118 120 116 119 121 115 115 115 115 115"}
+            << QStringList{"box \"WARNING\": You have selected 'Forced Transfer to Off' as an input.", "-> Yes",
+                           "accepted SU_M852_ProgIO"};
+        QTest::newRow("forced transfer to off, answered no")
+            << QStringList{"--set", "92=116"} << QStringList{"--answer", "no", "--accept", "12"} << 7 << QStringList{}
+            << QStringList{"-> No"};
+        QTest::newRow("a refused key beeps; the refused edit keeps OK from writing")
+            << QStringList{} << QStringList{"--type", "txtRatedCurrent=4001x", "10"} << 7 << QStringList{}
+            << QStringList{"beep"};
+        QTest::newRow("extended start warning answered no")
+            << QStringList{"--set", "740=0"} << QStringList{"--answer", "no", "--click", "chkExtStartTD", "10"} << 0
+            << QStringList{"16@740:0 2", "16@30:400 5"}
+            << QStringList{"box \"WARNING\": A Battery Option Board must be installed to use extended time "
+                           "delays. -> Cancel"};
+    }
+    void editSteps() {
+        if (!QFile::exists(QStringLiteral(M852_SIM_PROGRAM))) QSKIP("m852-sim is not built");
+        QFETCH(QStringList, simArgs);
+        QFETCH(QStringList, args);
+        QTemporaryDir home, out, logDir;
+        QVERIFY(home.isValid() && out.isValid() && logDir.isValid());
+        const QString log = logDir.filePath("requests.jsonl");
+        sim::SimProcess sim(QStringLiteral(M852_SIM_PROGRAM));
+        QVERIFY2(sim.start(QStringList{"--no-pacing", "--log", log} + simArgs), qPrintable(sim.errorString()));
+        const Run r = runSnapshot(QStringList{"--role", "3", "--device", sim.devicePath(), "--out", out.path()} + args,
+                                  home.path());
+        QCOMPARE(sim.stop(), 0);
+        QFETCH(int, exitCode);
+        QVERIFY2(r.exitCode == exitCode, qPrintable(r.err + r.out));
+        QTEST(writesIn(log), "writes");
+        QFETCH(QStringList, printed);
+        for (const QString& p : printed) QVERIFY2(r.out.contains(p), qPrintable(r.out));
+    }
+
+    // A step that names no control of the dialog fails the run and writes nothing.
+    void unknownControl() {
+        QTemporaryDir home, out;
+        QVERIFY(home.isValid() && out.isValid());
+        const Run r = runSnapshot({"--role", "3", "--port", "0", "--out", out.path(), "--click", "cmdNoSuch", "13"},
+                                  home.path());
+        QCOMPARE(r.exitCode, 8);
+        QVERIFY2(r.err.contains(QStringLiteral("fc-snapshot: SU_M852_NIP has no control named cmdNoSuch")),
+                 qPrintable(r.err));
+        QVERIFY(!r.out.contains(QStringLiteral("accepted")));
+    }
+
     void failures_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
@@ -162,6 +241,12 @@ private slots:
             << "cannot connect:" << 3;
         QTest::newRow("no role") << QStringList{"--port", "0", "--out", "OUT", "3"} << "--role is required"
                                  << 1;
+        QTest::newRow("edit steps without one window")
+            << QStringList{"--role", "3", "--port", "0", "--out", "OUT", "--click", "optOpen"}
+            << "edit steps (--type, --click, --step, --choose) need exactly one window type" << 1;
+        QTest::newRow("step without a sign") << QStringList{"--role", "3", "--port", "0", "--out", "OUT", "--step",
+                                                            "updNumROBs=1", "10"}
+                                             << "--step takes NAME=+N or NAME=-N" << 1;
     }
     void failures() {
         QFETCH(QStringList, args);

@@ -35,7 +35,7 @@
 
 class ScriptedUiServices final : public ui::IUiServices {
 public:
-    enum class Kind { Message, FileDialog, ExecDialog, Beep };
+    enum class Kind { Message, FileDialog, ExecDialog, Beep, Notice };
 
     // One recorded call.
     struct Call {
@@ -203,6 +203,16 @@ public:
     void beep() override {
         Call call;
         call.kind = Kind::Beep;
+        m_calls.append(call);
+    }
+
+    // A non-modal notice needs no answer: it is only recorded.
+    void notice(QWidget*, const QString& text, const QString& title, ui::Icon icon) override {
+        Call call;
+        call.kind = Kind::Notice;
+        call.text = text;
+        call.title = title;
+        call.icon = icon;
         m_calls.append(call);
     }
 

@@ -73,6 +73,9 @@ public:
     }
     int execDialog(QDialog& dialog) override { return m_inner.execDialog(dialog); }
     void beep() override { m_inner.beep(); }
+    void notice(QWidget* parent, const QString& text, const QString& title, ui::Icon icon) override {
+        m_inner.notice(parent, text, title, icon);
+    }
 
 private:
     ScriptedUiServices& m_inner;
@@ -181,6 +184,107 @@ private slots:
         QVERIFY(ui.messages().isEmpty());
         QVERIFY(ui.allConsumed());
         QTEST(read(m_path), "after");
+    }
+
+    // A file that is not whole records is damaged: never written to, the login names it and how to
+    // recover, and the program stops (no login dialog). A password change refuses it too.
+    void damagedAccountFile_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("what");
+        const QByteArray d = defaultFile();
+        QTest::newRow("empty") << QByteArray() << "it is empty";
+        QTest::newRow("5 bytes") << QByteArray("abcde")
+                                 << "its 5 bytes are not a whole number of 12-byte account records";
+        QTest::newRow("defaults and a torn record")
+            << d + d.left(7) << "its 55 bytes are not a whole number of 12-byte account records";
+    }
+    void damagedAccountFile() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, what);
+        write(m_path, file);
+        const QString report =
+            QStringLiteral(
+                "The User Info File %1 is damaged: %2. It has been left as it is.\r\n"
+                "Restore a copy of it, or remove it to get the default accounts at the next start "
+                "(then change their passwords at once).")
+                .arg(QDir::toNativeSeparators(m_path), what);
+        {
+            ScriptedUiServices ui;
+            ui.queueMessage(ui::Answer::Ok);
+            clsGateway gateway;
+            gateway.setUserInfoFileName(m_path);
+            QString name;
+            qint32 role = 0;
+            QVERIFY(!gateway.RunLogin(name, role, QString()));
+            QCOMPARE(shownMessages(ui),
+                     QStringList{msg(report + QStringLiteral("\r\nField Console can not continue."),
+                                     ui::kProductName, ui::Icon::Critical)});
+            QVERIFY(ui.callsOf(Kind::ExecDialog).isEmpty());
+        }
+        QCOMPARE(read(m_path), file);
+        {
+            ScriptedUiServices ui;
+            ui.queueMessage(ui::Answer::Ok);
+            frmChangePass dialog(m_path, QStringLiteral("ADMIN"));
+            showActive(dialog);
+            box(dialog, "txtOldPassword")->setText(QStringLiteral("Bxzq"));
+            box(dialog, "txtNewPassword")->setText(QStringLiteral("n"));
+            box(dialog, "txtConfirmPassword")->setText(QStringLiteral("n"));
+            ScriptedUiServices::click(dialog, "cmdOK");
+            QCOMPARE(ui.messages().size(), 1);
+            QVERIFY2(ui.messages().constFirst().text.contains(report),
+                     qPrintable(ui.messages().constFirst().text));
+            QVERIFY(dialog.isVisible());
+        }
+        QCOMPARE(read(m_path), file);
+    }
+
+    // A password change while another program holds the file: the lock's message with Retry and
+    // Cancel, as at the login. Retry after the holder let go changes it; Cancel keeps the dialog.
+    void changePasswordWhileHeld_data() {
+        QTest::addColumn<QStringList>(
+            "answers");  // "retry" (still held), "release" (let go, retry), "cancel"
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("cancel") << QStringList{"cancel"} << false;
+        QTest::newRow("retry while held, then cancel") << QStringList{"retry", "cancel"} << false;
+        QTest::newRow("released, retry") << QStringList{"release"} << true;
+    }
+    void changePasswordWhileHeld() {
+        QFETCH(QStringList, answers);
+        QFETCH(bool, changed);
+        write(m_path, defaultFile());
+        std::unique_ptr<AccountFile> holder = AccountFile::open(m_path, AccountFile::Mode::Update);
+        ScriptedUiServices scripted;
+        const QString locked = QStringLiteral("Another process has the UIF locked.");
+        for (const QString& a : answers)
+            scripted.queueMessage(a == QLatin1String("cancel") ? ui::Answer::Cancel : ui::Answer::Retry,
+                                  locked);
+        if (changed) scripted.queueMessage(ui::Answer::Ok, QStringLiteral("Password changed successfully."));
+        int shown = 0;
+        MessageHook hook(scripted, [&] {
+            if (shown < answers.size() && answers.at(shown) == QLatin1String("release")) holder.reset();
+            ++shown;
+        });
+        frmChangePass dialog(m_path, QStringLiteral("ATS"));
+        showActive(dialog);
+        box(dialog, "txtOldPassword")->setText(QStringLiteral("R517"));
+        box(dialog, "txtNewPassword")->setText(QStringLiteral("n3w"));
+        box(dialog, "txtConfirmPassword")->setText(QStringLiteral("n3w"));
+        ScriptedUiServices::click(dialog, "cmdOK");
+        QVERIFY(scripted.allConsumed());
+        QCOMPARE(scripted.unexpectedCalls(), 0);
+        for (int i = 0; i < answers.size(); ++i) {
+            QCOMPARE(scripted.messages().at(i).buttons, ui::Buttons::RetryCancel);
+            QCOMPARE(scripted.messages().at(i).title, QStringLiteral("Change Password"));
+        }
+        QCOMPARE(dialog.isVisible(), !changed);
+        if (!changed) QCOMPARE(box(dialog, "txtOldPassword")->text(), QStringLiteral("R517"));
+        holder.reset();
+        qint32 hash = 0, role = 0;
+        UserAccountFile file;
+        file.setUserInfoFileName(m_path);
+        QVERIFY(file.UserLookup(UserAccountFile::Hash(QStringLiteral("ATS")), hash, role));
+        QCOMPARE(hash, UserAccountFile::Hash(changed ? QStringLiteral("n3w") : QStringLiteral("R517")));
     }
 
     // No file and none can be made: the message says where and why, and no login is offered.

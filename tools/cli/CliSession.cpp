@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "CliTrace.h"
+#include "comm/ModbusException.h"
 #include "comm/SerialDeviceNames.h"
 #include "sim/BuiltInController.h"
 
@@ -35,6 +36,8 @@ CliSession::CliSession(const CliOptions& options, QTextStream& out, QTextStream&
                                  : options.device;
         serial.setPortOverrides({{number, path}});
         serial.setCOM_Number(static_cast<qint16>(number));
+        // The number is only where the path lives; messages name the path.
+        serial.setPortName(path);
     } else {
         serial.setCOM_Number(static_cast<qint16>(options.port));
     }
@@ -55,14 +58,23 @@ CliSession::CliSession(const CliOptions& options, QTextStream& out, QTextStream&
             m_packet->setData(i, static_cast<qint16>(static_cast<quint16>(options.values.at(i) & 0xFFFF)));
     }
 
+    m_manager.addExchangeObserver(this);
     connect(&m_manager, &CMsgManager::MessageReady, this, &CliSession::onMessageReady);
     connect(&m_loop, &CScanLoop::ticked, this, &CliSession::onTick);
     connect(&m_loop, &CScanLoop::frameSent, this, [this] { ++m_sent; });
     connect(&serial, &CSerialService::portLost, this, &CliSession::onPortLost);
 }
 
+CliSession::~CliSession() { m_manager.removeExchangeObserver(this); }
+
+void CliSession::exchangeClosed(const LinkExchange& exchange) {
+    if (exchange.winId == kWinID && exchange.outcome == ExchangeOutcome::Exception)
+        m_refusedCode = exchange.exceptionCode;
+}
+
 QString CliSession::portName() const {
     const CSerialService& serial = m_loop.serial();
+    if (!serial.portName().isEmpty()) return serial.portName();
     const QString device = serial.deviceForPort(serial.COM_Number());
     if (serial.COM_Number() == 0) return QStringLiteral("the simulated controller (port 0)");
     return QStringLiteral("COM%1 (%2)").arg(serial.COM_Number()).arg(device);
@@ -72,7 +84,6 @@ void CliSession::start() {
     if (m_loop.serial().COM_Number() == 0)
         m_err << "field-console-cli: port 0: using the built-in simulated controller, not a real device\n"
               << Qt::flush;
-    m_manager.AddMsgPacket(m_packet);
     // The first wait is the one for the first request's kind.
     m_loop.SetScanInterval(m_options.command == CliOptions::Command::Read);
     if (!m_manager.Connect()) {
@@ -82,6 +93,8 @@ void CliSession::start() {
         m_done = true;
         return;
     }
+    // Queued once the port is open: Connect drops every one-shot packet queued before it.
+    m_manager.AddMsgPacket(m_packet);
     // Send the first request now instead of one scan interval later; the timer takes over from there.
     QTimer::singleShot(0, this, [this] {
         if (!m_done) m_loop.tick();
@@ -121,6 +134,20 @@ void CliSession::onMessageReady(qint32 winId) {
 
 void CliSession::onTick() {
     if (m_done) return;
+    const bool isReadRequest = m_options.command == CliOptions::Command::Read;
+    // The controller refused the request: asking again gets the same answer (and a write is never
+    // repeated on its own). A polling run (--repeat) counts it as a lost poll and goes on.
+    if (m_refusedCode >= 0 && !(isReadRequest && m_options.repeat > 0)) {
+        const QString what = isReadRequest ? QStringLiteral("the read of %1 register(s) from %2")
+                                                 .arg(m_options.count)
+                                                 .arg(m_options.start)
+                                           : QStringLiteral("the write to register %1").arg(m_options.start);
+        finish(
+            1,
+            QStringLiteral("%1 on %2 was %3").arg(what, portName(), refusedByControllerText(m_refusedCode)));
+        return;
+    }
+    m_refusedCode = -1;
     const bool sentThisTick = m_sent != m_sentAtLastTick;
     m_sentAtLastTick = m_sent;
     const bool isRead = m_options.command == CliOptions::Command::Read;

@@ -20,7 +20,7 @@
 // has been sent, so a late echo still counts. --resend (never for register 1350) makes the packet a
 // polled one instead, sent again on every tick until its echo comes, up to --tries times; an echo
 // stops it inside the tick that collects it, before that tick's send.
-class CliSession : public QObject {
+class CliSession : public QObject, public IExchangeObserver {
     Q_OBJECT
 public:
     // No display window or data group uses this WinID, so the replies are routed to this session only.
@@ -28,8 +28,15 @@ public:
 
     CliSession(const CliOptions& options, QTextStream& out, QTextStream& err, QObject* parent = nullptr);
 
+    ~CliSession() override;
+
     // Opens the port and starts the scan; the result comes with finished().
     void start();
+
+    // An exception reply is the controller's refusal: the request is reported as refused (exit 1),
+    // not as unanswered.
+    void exchangeClosed(const LinkExchange& exchange) override;
+    [[nodiscard]] bool wantsDetail() const override { return false; }
 
 signals:
     void finished(int exitCode);
@@ -62,4 +69,5 @@ private:
     bool m_done = false;
     QList<qint16> m_lastValues;  // the last valid reply's registers
     int m_lastStart = 0;
+    int m_refusedCode = -1;  // exception code of the last exception reply to this session's request
 };

@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "CliOptions.h"
@@ -10,8 +11,11 @@
 #include "comm/CMsgManager.h"
 #include "comm/CScanLoop.h"
 #include "comm/SerialDeviceNames.h"
+#include "files/CSetupRestore.h"
 #include "files/C_M852_SetupSave.h"
 #include "files/SetupFields.h"
+#include "files/SetupFieldRules.h"
+#include "files/SetupFile.h"
 #include "files/SetupRecord.h"
 #include "sim/BuiltInController.h"
 
@@ -93,6 +97,7 @@ public:
                                      : options.device;
             serial.setPortOverrides({{number, path}});
             serial.setCOM_Number(static_cast<qint16>(number));
+            serial.setPortName(path);
         } else {
             serial.setCOM_Number(static_cast<qint16>(options.port));
         }
@@ -100,10 +105,13 @@ public:
         if (serial.COM_Number() == 0)
             m_err << "field-console-cli: port 0: using the built-in simulated controller, not a real device\n"
                   << Qt::flush;
+        m_setup.Restore().setTries(options.tries);
         connect(&m_loop, &CScanLoop::ticked, &m_setup, &C_M852_SetupSave::OnScanTick);
         connect(&serial, &CSerialService::portLost, this, [this](const QString& reason) {
+            m_err << "field-console-cli: the port was lost: " << reason << '\n' << Qt::flush;
             m_setup.StopSave(QStringLiteral("the port was lost: ") + reason);
-            m_events.exit(kNoReply);
+            // A restore has ended with the link (its blocks are told) and reports itself.
+            if (!m_restoring) m_events.exit(kNoReply);
         });
     }
 
@@ -116,31 +124,47 @@ public:
         });
         connect(&m_setup, &C_M852_SetupSave::DataSaved, this, [this] { m_events.exit(kOk); });
         connect(&m_setup, &C_M852_SetupSave::SetupRead, this, [this] { m_events.exit(kOk); });
-        connect(&m_setup, &C_M852_SetupSave::SaveFailed, this, [this](const QString& reason) {
-            m_err << "field-console-cli: Unable to save setup. " << reason << '\n' << Qt::flush;
+        connect(&m_setup, &C_M852_SetupSave::SaveFailed, this, [this, command](const QString& reason) {
+            // compare-setup only reads the controller: it says so.
+            m_err << "field-console-cli: "
+                  << (command == kCompare ? QStringLiteral("Unable to read the controller's setup. ")
+                                          : QStringLiteral("Unable to save setup. "))
+                  << reason << '\n'
+                  << Qt::flush;
             // Every block arrived: what failed is writing the file.
             m_events.exit(m_setup.ReceivedMask() == SetupRecord::kCompleteMask ? kUsageOrFile : kNoReply);
         });
-        if (fileName.isEmpty())
-            m_setup.ReadSetup();
-        else
-            m_setup.SaveSetup(fileName);
-        if (const auto failed = connectAndRun(true)) return *failed;
+        if (const auto failed = connectAndRun(true, [this, fileName] {
+                if (fileName.isEmpty())
+                    m_setup.ReadSetup();
+                else
+                    m_setup.SaveSetup(fileName);
+            }))
+            return *failed;
         return m_exitCode;
     }
 
-    // Writes the setup held by FILE into the controller and waits for the echo of every block.
-    int restore(const QString& fileName) {
-        try {
-            m_setup.RetrieveSetup(fileName);
-        } catch (const ComponentError& e) {
-            m_err << "field-console-cli: Unable to restore setup. " << e.description() << '\n' << Qt::flush;
-            return kUsageOrFile;
-        }
+    // Writes `words` into the controller block by block and reports which blocks it confirmed.
+    int restore(const SetupRecord::Words& words) {
         m_restoring = true;
-        connect(&m_manager, &CMsgManager::MessageReady, this, [this](qint32 winId) { onWriteEcho(winId); });
-        connect(&m_loop, &CScanLoop::ticked, this, [this] { onRestoreTick(); });
-        if (const auto failed = connectAndRun(false)) return *failed;
+        CSetupRestore& restore = m_setup.Restore();
+        connect(&restore, &CSetupRestore::Progress, this, [this](int confirmed, int total) {
+            m_err << "restore-setup: " << confirmed << " of " << total << " blocks confirmed\n" << Qt::flush;
+        });
+        connect(&restore, &CSetupRestore::Finished, this, [this, &restore] {
+            m_restoring = false;
+            for (const QString& line : restore.SummaryLines()) m_err << line << '\n';
+            m_err.flush();
+            // From the event loop: the last block may be settled before the loop runs.
+            const int code = restore.AllConfirmed() ? kOk : kNoReply;
+            QMetaObject::invokeMethod(
+                this, [this, code] { m_events.exit(code); }, Qt::QueuedConnection);
+        });
+        // Queued once the port is open: Connect drops whatever was queued before it.
+        if (const auto failed = connectAndRun(false, [this, words] { m_setup.WriteSetup(words); })) {
+            m_restoring = false;
+            return *failed;
+        }
         return m_exitCode;
     }
 
@@ -149,7 +173,7 @@ public:
 private:
     // Opens the port and runs the scan until a handler ends the loop. Returns the exit status when
     // the port could not be opened.
-    std::optional<int> connectAndRun(bool firstIsRead) {
+    std::optional<int> connectAndRun(bool firstIsRead, const std::function<void()>& start) {
         m_loop.SetScanInterval(firstIsRead);
         if (!m_manager.Connect()) {
             m_err << "field-console-cli: cannot open the port: " << m_loop.serial().lastOpenFailure().message
@@ -157,68 +181,12 @@ private:
                   << Qt::flush;
             return kPortFailure;
         }
+        start();
         // The first request goes out now; the timer takes over from there.
         QTimer::singleShot(0, this, [this] { m_loop.tick(); });
         m_exitCode = m_events.exec();
         m_manager.Disconnect();
         return std::nullopt;
-    }
-
-    void onWriteEcho(qint32 winId) {
-        if (winId != C_M852_SetupSave::kWinID || !m_restoring) return;
-        const CMsgPacketNode& reply = m_manager.GetWaitingData();
-        if (reply.MsgType() != 16) return;
-        const int index = SetupRecord::blockIndexOf(reply.StartingReg());
-        if (index < 0) return;
-        const qint32 bit = SetupRecord::kBlocks[size_t(index)].bit;
-        if (m_confirmed & bit) return;
-        m_confirmed |= bit;
-        int n = 0;
-        for (const auto& b : SetupRecord::kBlocks)
-            if (m_confirmed & b.bit) ++n;
-        m_err << "restore-setup: " << n << " of " << SetupRecord::kBlockCount << " blocks written\n"
-              << Qt::flush;
-        if (m_confirmed == SetupRecord::kCompleteMask) {
-            m_restoring = false;
-            m_events.exit(kOk);
-        }
-    }
-
-    // A round of writes ends one tick after the last of them went out (its echo is collected then);
-    // blocks without an echo are written again, up to --tries rounds. Writing a settings block twice
-    // leaves the same values.
-    void onRestoreTick() {
-        if (!m_restoring || m_manager.queueSize() > 0) return;
-        if (!m_roundSent) {
-            m_roundSent = true;
-            return;
-        }
-        QStringList missing;
-        for (const auto& b : SetupRecord::kBlocks)
-            if (!(m_confirmed & b.bit)) missing << QStringLiteral("%1 x %2").arg(b.start).arg(b.count);
-        if (m_round >= m_options.tries) {
-            m_restoring = false;
-            m_err << "field-console-cli: Unable to restore setup. No echo for register blocks "
-                  << missing.join(QStringLiteral(", ")) << " after " << m_round
-                  << " tries; those settings may not have been written.\n"
-                  << Qt::flush;
-            m_events.exit(kNoReply);
-            return;
-        }
-        ++m_round;
-        m_roundSent = false;
-        for (const auto& b : SetupRecord::kBlocks) {
-            if (m_confirmed & b.bit) continue;
-            auto p = std::make_shared<CMsgPacketNode>();
-            p->setWinID(static_cast<qint16>(C_M852_SetupSave::kWinID));
-            p->setDeviceAddr(0);
-            p->setMsgType(16);
-            p->setPersistent(false);
-            p->setStartingReg(b.start);
-            p->setNumReg(b.count);
-            for (int k = 0; k < b.count; ++k) p->setData(k, m_setup.Record()[size_t(b.firstWord + k)]);
-            m_manager.AddMsgPacket(p);
-        }
     }
 
     CliOptions m_options;
@@ -228,11 +196,7 @@ private:
     C_M852_SetupSave m_setup;
     QEventLoop m_events;
     int m_exitCode = kNoReply;
-    // restore
     bool m_restoring = false;
-    qint32 m_confirmed = 0;
-    int m_round = 1;
-    bool m_roundSent = false;
 };
 
 // A setup file's record; a message and nothing when it cannot be read or is short.
@@ -274,6 +238,35 @@ int compare(const Command& c, QTextStream& out, QTextStream& err) {
     return differences.isEmpty() ? kOk : kDiffer;
 }
 
+// restore-setup: the file is read and every field checked before the port is opened; a file that is
+// not a setup data file, or whose fields are outside what the setup dialogs accept (unless --force),
+// writes nothing.
+int restore(const Command& c, bool force, QTextStream& err) {
+    const QString& fileName = c.operands.at(0);
+    SetupRecord::Words words{};
+    try {
+        words = SetupFile::read(fileName);
+    } catch (const ComponentError& e) {
+        err << "field-console-cli: Unable to restore setup. " << e.description() << '\n' << Qt::flush;
+        return kUsageOrFile;
+    }
+    const auto violations = SetupFieldRules::check(words);
+    if (!violations.isEmpty()) {
+        err << "field-console-cli: " << violations.size() << " field" << (violations.size() == 1 ? "" : "s")
+            << " of " << fileName << " outside what the setup dialogs accept:\n";
+        for (const auto& v : violations) err << "  " << SetupFieldRules::describe(v) << '\n';
+        if (!force) {
+            err << "field-console-cli: Unable to restore setup. Nothing was written; --force writes the file "
+                   "anyway.\n"
+                << Qt::flush;
+            return kUsageOrFile;
+        }
+        err << "field-console-cli: --force: writing it anyway.\n" << Qt::flush;
+    }
+    SetupLink link(c.options, err);
+    return link.restore(words);
+}
+
 }  // namespace
 
 namespace CliSetup {
@@ -296,6 +289,8 @@ std::optional<int> run(const QStringList& args, QTextStream& out, QTextStream& e
     if (!options) return usageError(error);
     c.options = *options;
     c.operands = args.mid(*index + 1);
+    bool force = false;
+    if (c.name == kRestore && c.operands.removeAll(QStringLiteral("--force")) > 0) force = true;
     for (const QString& operand : c.operands)
         if (operand.startsWith(QLatin1String("--")))
             return usageError(QStringLiteral("unknown option %1 for %2").arg(operand, c.name));
@@ -309,14 +304,10 @@ std::optional<int> run(const QStringList& args, QTextStream& out, QTextStream& e
     }
     if (c.operands.size() != 1 || c.operands.at(0).isEmpty())
         return usageError(QStringLiteral("%1 takes one FILE").arg(c.name));
+    if (c.name == kRestore) return restore(c, force, err);
     SetupLink link(c.options, err);
-    if (c.name == kSave) {
-        const int code = link.save(c.operands.at(0), kSave);
-        if (code == kOk) err << "save-setup: setup saved to " << c.operands.at(0) << '\n' << Qt::flush;
-        return code;
-    }
-    const int code = link.restore(c.operands.at(0));
-    if (code == kOk) err << "restore-setup: setup written from " << c.operands.at(0) << '\n' << Qt::flush;
+    const int code = link.save(c.operands.at(0), kSave);
+    if (code == kOk) err << "save-setup: setup saved to " << c.operands.at(0) << '\n' << Qt::flush;
     return code;
 }
 
@@ -325,18 +316,22 @@ QString usage() {
         "\n"
         "Setup files (the controller's 307 settings registers, 614 bytes, as File > Save Setup writes):\n"
         "  field-console-cli [port options] save-setup FILE\n"
-        "  field-console-cli [port options] restore-setup FILE\n"
+        "  field-console-cli [port options] restore-setup [--force] FILE\n"
         "  field-console-cli [port options] compare-setup A B\n"
-        "    save-setup reads the 12 settings blocks into FILE; restore-setup writes FILE's blocks and\n"
-        "    waits for each echo. Progress goes to stderr. --tries N: rounds in which missing blocks\n"
-        "    are asked for again (default 3).\n"
+        "    save-setup reads the 12 settings blocks into FILE (--tries N: rounds in which missing\n"
+        "    blocks are asked for again, default 3). restore-setup first checks FILE: a regular file\n"
+        "    of exactly 614 bytes whose every field is within what the setup dialogs accept (the\n"
+        "    fields outside are listed; --force writes such a file anyway); then it writes the 12\n"
+        "    blocks, sends a block whose echo does not come again (--tries N sends at most, default\n"
+        "    3) and ends with which blocks the controller confirmed. Progress goes to stderr.\n"
         "    compare-setup: A and B are setup files or \"live\" (the connected controller); prints\n"
         "    \"WINDOW | FIELD | A | B\" for each setting that differs, both values as the window shows\n"
         "    them, then the number of differing fields.\n"
         "    Exit status: 0 success / equal; 1 no valid reply or port lost (save, restore), or the\n"
-        "    setups differ (compare); 2 usage error, or a FILE that cannot be read, is shorter than\n"
-        "    614 bytes or cannot be written; 3 the port could not be opened; 4 compare-setup got no\n"
-        "    valid reply from the live controller.\n");
+        "    setups differ (compare), or a block not confirmed (restore); 2 usage error, or a FILE\n"
+        "    that cannot be read or written, is not a setup data file or has fields out of range\n"
+        "    (restore without --force); 3 the port could not be opened; 4 compare-setup got no valid\n"
+        "    reply from the live controller.\n");
 }
 
 }  // namespace CliSetup

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 #include <cstdio>
@@ -71,43 +72,55 @@ bool waitFor(Pred done, int timeoutMs) {
     return true;
 }
 
-// Opens the setup dialog of `w` the way the user does (RunSetup, modal) and presses OK without
-// touching anything. Returns the dialog's class name, or an empty text (after a message) when OK was
-// refused (a value the controller holds is outside the dialog's range) or the dialog did not open.
-QString acceptSetup(CDisplayWindow& w) {
+// Opens the setup dialog of `w` the way the user does (RunSetup, modal), carries out the edit steps
+// with real key and mouse events and clicks OK. Returns the dialog's class name, or an empty text
+// (after a message) when OK was refused (an edited box is invalid), a step could not be carried out,
+// or the dialog did not open; `exitCode` then says which.
+QString acceptSetup(CDisplayWindow& w, SnapshotUi& ui, const QList<EditStep>& steps, int& exitCode) {
     QPointer<CSetupDialog> dialog = w.SetupDialog();  // the one RunSetup shows
     if (!dialog || !w.CanRunSetup()) {
         fail(QStringLiteral("%1: the setup dialog cannot be opened")
                  .arg(QString::fromLatin1(w.metaObject()->className())));
+        exitCode = 7;
         return {};
     }
     const QString name = QString::fromLatin1(dialog->metaObject()->className());
-    bool pressed = false;
-    QString refused;
-    // Runs inside the dialog's own event loop, once it is shown.
-    QTimer::singleShot(0, dialog, [&pressed, &refused, dialog] {
-        if (!dialog) return;
-        pressed = true;
-        dialog->cmdOK()->click();
-        if (dialog->isVisible()) {
-            QStringList invalid;
-            for (QLineEdit* box : dialog->findChildren<QLineEdit*>())
-                if (BackColor(box) == kInvalidBackColor) invalid << box->objectName();
-            refused = invalid.join(u',');
-            dialog->reject();
-        }
-    });
+    ui.expectAccept(dialog, steps);
     w.RunSetup();
-    if (!pressed) {
+    const SnapshotUi::Outcome& o = ui.outcome();
+    if (!o.shown) {
         fail(name + QStringLiteral(": the dialog did not open"));
+        exitCode = 7;
         return {};
     }
-    if (!refused.isNull()) {
+    if (!o.stepError.isEmpty()) {
+        fail(o.stepError + QStringLiteral("; nothing written"));
+        exitCode = 8;
+        return {};
+    }
+    if (o.stayedOpen) {
         fail(name +
-             QStringLiteral(": OK refused without an edit (invalid: %1); nothing written").arg(refused));
+             (o.invalid.isEmpty()
+                  ? QStringLiteral(": OK left the dialog open (a question answered No); nothing written")
+                  : QStringLiteral(": OK refused (invalid: %1); nothing written").arg(o.invalid)));
+        exitCode = 7;
+        return {};
+    }
+    if (!o.accepted) {
+        fail(name + QStringLiteral(": OK did not close the dialog; nothing written"));
+        exitCode = 7;
         return {};
     }
     return name;
+}
+
+// "NAME=VALUE" of an edit step.
+bool splitStep(const QString& v, QString& name, QString& value) {
+    const qsizetype eq = v.indexOf(u'=');
+    if (eq <= 0) return false;
+    name = v.left(eq);
+    value = v.mid(eq + 1);
+    return true;
 }
 
 }  // namespace
@@ -153,6 +166,40 @@ bool ParseSnapshotOptions(const QStringList& args, SnapshotOptions& o, QString& 
             o.accept = true;
         } else if (a == "--link-monitor") {
             o.linkMonitor = true;
+        } else if (a == "--type" || a == "--choose") {
+            EditStep step;
+            step.kind = a == "--type" ? EditStep::Kind::Type : EditStep::Kind::Choose;
+            if (!value(v) || !splitStep(v, step.name, step.text)) {
+                error = error.isEmpty() ? a + " takes NAME=TEXT" : error;
+                return false;
+            }
+            o.steps << step;
+        } else if (a == "--click") {
+            EditStep step;
+            step.kind = EditStep::Kind::Click;
+            if (!value(step.name) || step.name.isEmpty()) {
+                error = error.isEmpty() ? "--click takes a control's name" : error;
+                return false;
+            }
+            o.steps << step;
+        } else if (a == "--step") {
+            EditStep step;
+            step.kind = EditStep::Kind::Step;
+            QString n;
+            bool ok = false;
+            if (value(v) && splitStep(v, step.name, n) && (n.startsWith(u'+') || n.startsWith(u'-')))
+                step.count = n.toInt(&ok);
+            if (!ok || step.count == 0) {
+                error = error.isEmpty() ? "--step takes NAME=+N or NAME=-N" : error;
+                return false;
+            }
+            o.steps << step;
+        } else if (a == "--answer") {
+            if (!value(v) || (v != "yes" && v != "no")) {
+                error = error.isEmpty() ? "--answer must be yes or no" : error;
+                return false;
+            }
+            o.answerYes = v == "yes";
         } else if (a.startsWith("--")) {
             error = "unknown option " + a;
             return false;
@@ -171,6 +218,9 @@ bool ParseSnapshotOptions(const QStringList& args, SnapshotOptions& o, QString& 
         error = "give either --port N or --device PATH";
     else if (o.outDir.isEmpty())
         error = "--out is required";
+    else if (!o.steps.isEmpty() && o.windows.size() != 1)
+        error = "edit steps (--type, --click, --step, --choose) need exactly one window type";
+    if (!o.steps.isEmpty()) o.accept = true;
     return error.isEmpty();
 }
 
@@ -192,6 +242,10 @@ int RunSnapshot(const SnapshotOptions& o) {
     }
 
     clsApplication app;
+    // Nobody answers boxes here: every one is answered as --answer says and printed.
+    SnapshotUi snapshotUi(o.answerYes);
+    ui::setServices(&snapshotUi);
+    const auto restoreUi = qScopeGuard([] { ui::setServices(nullptr); });
     app.LoginAs(QStringLiteral("SNAPSHOT"), o.role);
     mdiMain main;
     main.resize(1024, 720);
@@ -292,8 +346,9 @@ int RunSnapshot(const SnapshotOptions& o) {
     if (o.accept) {
         for (const QPointer<CDisplayWindow>& w : withDialog) {
             if (!w) continue;
-            const QString name = acceptSetup(*w);
-            if (name.isEmpty()) return 7;
+            int code = 0;
+            const QString name = acceptSetup(*w, snapshotUi, o.steps, code);
+            if (name.isEmpty()) return code;
             accepted << name;
         }
         // The writes are one-shot packets at the end of the queue: the cycles send them and poll

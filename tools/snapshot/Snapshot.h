@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "SnapshotUi.h"
+
 // What fc-snapshot is asked to do (from its command line).
 struct SnapshotOptions {
     int role = 0;
@@ -15,6 +17,8 @@ struct SnapshotOptions {
     QList<int> windows;        // window type codes; empty = every type this build has
     bool accept = false;       // after the pictures: OK in every captured setup dialog, then K more cycles
     bool linkMonitor = false;  // open Tools > Link Monitor... before the cycles and capture it too
+    QList<EditStep> steps;     // edits in the one window's setup dialog before OK (imply --accept)
+    bool answerYes = true;     // how every message box is answered (--answer yes|no)
 };
 
 // Parses the arguments (without the program name); on failure returns false with a message.

@@ -7,6 +7,11 @@
 // (filled, not committed) and mdiMain.png into DIR. With --accept it then presses OK in every
 // captured setup dialog without editing anything, lets K more cycles run and exits: against
 // `m852-sim --log FILE` the log shows exactly what a no-edit OK writes.
+//
+// Edit steps (--type NAME=TEXT, --click NAME, --step NAME=+N|-N, --choose NAME=TEXT) are carried out
+// in the order given, with real key and mouse events, in the setup dialog of the one window named,
+// before OK; they imply --accept. Every message box met on the way is answered as --answer says
+// (yes by default) and printed with its answer.
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -25,7 +30,9 @@ int main(int argc, char** argv) {
     if (!ParseSnapshotOptions(app.arguments().mid(1), options, error)) {
         std::fprintf(stderr,
                      "fc-snapshot: %s\nusage: fc-snapshot --role R (--port N | --device PATH) --out DIR "
-                     "[--cycles K] [--scan-rate MS] [--accept] [--link-monitor] [WINID...]\n",
+                     "[--cycles K] [--scan-rate MS] [--accept] [--link-monitor] [--answer yes|no]\n"
+                     "       [--type NAME=TEXT] [--click NAME] [--step NAME=+N|-N] [--choose NAME=TEXT]... "
+                     "[WINID...]\n",
                      qPrintable(error));
         return 1;
     }

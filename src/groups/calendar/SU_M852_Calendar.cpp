@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr int kMaxRunMinutes = 5999;
+// The run-time register is a signed 16-bit word and the box types no "-": 0 to 32767 minutes.
+constexpr int kMaxRunMinutes = 32767;
 constexpr int kMinRepeat = 1;
 constexpr int kMaxRepeat = 12;
 
@@ -125,7 +126,6 @@ void SU_M852_Calendar::Fill(CDataGroup& data) {
             row.cboInterval->setCurrentIndex(index);
         });
     }
-    resetTimeTextColours();
     if (failures > 0)
         ui::services().message(this,
                                QStringLiteral("One or more errors occured while loading the setup window.\n"
@@ -139,9 +139,11 @@ void SU_M852_Calendar::Commit(CDataGroup& data) {
         const Row& row = m_rows[std::size_t(n - 1)];
         d.setEnabled(n, row.chkEnabled->isChecked());
         d.setLoaded(n, row.chkLoaded->isChecked());
-        // Both boxes were checked before OK came here (1-12; 0-5999 minutes), so they convert.
-        d.setRepeatRate(n, row.txtRepeatRate->text().trimmed().toInt());
-        d.setRunTime(n, static_cast<qint16>(ParseTimeText(row.txtRunTime->text(), 0)));
+        // An edited box was checked before OK came here (1-12; 0-32767 minutes), so it converts; an
+        // untouched one keeps the value read, even one outside the range (an unused event's 0).
+        if (isEdited(row.txtRepeatRate)) d.setRepeatRate(n, row.txtRepeatRate->text().trimmed().toInt());
+        if (isEdited(row.txtRunTime))
+            d.setRunTime(n, static_cast<qint16>(ParseTimeText(row.txtRunTime->text(), 0)));
         d.setStartDate(n, row.dtpStartDate->date());
         d.setStartTime(n, row.dtpStartTime->time());
         d.setInterval(n, row.cboInterval->currentIndex());

@@ -15,10 +15,11 @@ class QTimeEdit;
 // enabled, start date, start time, run time (h:mm), loaded, interval and repeat rate. OK always
 // writes the whole table (registers 910-993).
 //
-// The run-time boxes (0-5999 minutes) and the repeat-rate boxes (1-12) are checked on leaving:
-// invalid text turns light red and keeps the focus, and OK does nothing while a box is invalid, so
-// the OK handler never meets a text it cannot convert. A value read from the controller outside
-// those ranges therefore has to be corrected before OK. The date pickers accept 1 January 2000 to
+// The run-time boxes (0-32767 minutes, what the register holds) and the repeat-rate boxes (1-12) are
+// checked once edited, on leaving: invalid text turns light red and keeps the focus, and OK does
+// nothing while an edited box is invalid, so the OK handler never meets a text it cannot convert. A
+// box the user did not edit is not checked: a value outside the range (an unused event's repeat
+// rate 0) is shown amber and written back as read. The date pickers accept 1 January 2000 to
 // 31 December 2127, what a date register can hold; a start date outside that range counts as a
 // failure while filling (the picker keeps 1 January 2000) and is reported with the one message.
 class SU_M852_Calendar : public CTimeTextDialog {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QList>
-
 #include "groups/CSetupDialog.h"
 
 class QLineEdit;
@@ -15,15 +13,14 @@ namespace TimeText {
 
 // Keystroke filter: digits, Backspace and one ":" pass (a second ":" is refused); keys that type
 // nothing (arrows, Tab, Enter) and Ctrl shortcuts (copy, paste, cut) pass; anything else is dropped
-// with a beep. Pasted text is checked when the box is left.
+// with a beep. Pasted text that typing could not produce is refused whole, with a beep.
 void InstallKeyFilter(QLineEdit* box);
 
 }  // namespace TimeText
 
-// A setup dialog with run-time boxes checked like the numeric boxes of CSetupDialog: on leaving, an
-// invalid text turns light red and keeps the focus, a valid one turns white; OK first checks every
-// such box again and does nothing while one is invalid, so the OK handler never meets a text that
-// does not convert. Moving the focus to Cancel checks nothing, so Cancel always closes.
+// A setup dialog with run-time boxes, checked like every box of CSetupDialog: once edited, an invalid
+// text turns light red on leaving and keeps the focus, and OK does nothing while one is invalid; an
+// untouched box holding a controller value outside the range is amber and goes back as read.
 class CTimeTextDialog : public CSetupDialog {
     Q_OBJECT
 protected:
@@ -31,20 +28,4 @@ protected:
 
     // `box` must hold a run time of minMinutes..maxMinutes minutes.
     void validateTimeText(QLineEdit* box, qint32 minMinutes, qint32 maxMinutes);
-    // Paints every run-time box white again (after filling the dialog).
-    void resetTimeTextColours();
-
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private slots:
-    void checkThenOK();
-
-private:
-    struct Rule {
-        QLineEdit* box;
-        qint32 min;
-        qint32 max;
-    };
-    [[nodiscard]] static bool check(const Rule& r);
-    QList<Rule> m_timeRules;
 };

@@ -24,7 +24,7 @@ SU_M852_LoadCtrl::SU_M852_LoadCtrl(QWidget* parent) : CSetupDialog(parent) {
         box->setMaxLength(6);
         box->setFixedWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("000:00")) + 16);
         CNumericKeyFilter::install(box, QStringLiteral(":"), QStringLiteral(":"));
-        validateText(box, &C_M852_LoadCtrl::IsValidText);
+        validateText(box, &C_M852_LoadCtrl::IsValidText, QStringLiteral("00:00 - 60:00"));
         auto* hint = new QLabel(QStringLiteral("( 00:00 - 60:00 )   (mm:ss)"), cell);
         hint->setObjectName(QStringLiteral("lblTimeDelayRange_%1").arg(i));
         row->addWidget(box);
@@ -41,7 +41,8 @@ void SU_M852_LoadCtrl::Fill(CDataGroup& data) {
 
 void SU_M852_LoadCtrl::Commit(CDataGroup& data) {
     auto& d = static_cast<C_M852_LoadCtrl&>(data);
-    // Every text passed IsValidText (0..3600 s) before OK.
+    // Every edited text passed IsValidText (0..3600 s) before OK; an untouched box keeps the value
+    // read, even one over 60:00.
     for (int i = 0; i < C_M852_LoadCtrl::kCount; ++i)
-        d.setTimeDelay(i, qint16(ParseTimeText(txtTimeDelay[i]->text(), 0)));
+        if (isEdited(txtTimeDelay[i])) d.setTimeDelay(i, qint16(ParseTimeText(txtTimeDelay[i]->text(), 0)));
 }

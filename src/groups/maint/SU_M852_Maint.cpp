@@ -59,8 +59,9 @@ void SU_M852_Maint::Fill(CDataGroup& data) {
 
 bool SU_M852_Maint::confirm(const QString& line1, const QString& line2) {
     const QString text = line1 + QLatin1Char('\n') + line2 + QStringLiteral("\n\nDo you want to continue?");
+    // No is the default: Enter must not reset records or reload defaults.
     return ui::services().message(this, text, QStringLiteral("WARNING"), ui::Icon::Exclamation,
-                                  ui::Buttons::YesNo) == ui::Answer::Yes;
+                                  ui::Buttons::YesNoDefaultNo) == ui::Answer::Yes;
 }
 
 void SU_M852_Maint::sendCommand(qint16 a, qint16 b) {

@@ -102,12 +102,14 @@ void SU_M852_NIP::stepAddress(int delta) {
     const int next = ok ? current + delta : C_M852_NIP::kMinAddress;
     txtAddr->setText(
         QString::number(std::clamp(next, int(C_M852_NIP::kMinAddress), int(C_M852_NIP::kMaxAddress))));
+    markEdited(txtAddr);
     (void)ValidateRange(txtAddr, C_M852_NIP::kMinAddress, C_M852_NIP::kMaxAddress);
 }
 
 void SU_M852_NIP::Fill(CDataGroup& data) {
     const auto& d = static_cast<const C_M852_NIP&>(data);
     const qint16 address = d.NodeAddress();
+    m_heldAddress = address;
     const bool valid = address >= C_M852_NIP::kMinAddress && address <= C_M852_NIP::kMaxAddress;
     txtAddr->setText(valid ? QString::number(address) : QString());
     // Entry = code - 5: 5 selects "9600", 6 "19200", any other code nothing.
@@ -121,7 +123,15 @@ void SU_M852_NIP::Commit(CDataGroup& data) {
     // is rounded as an integer conversion rounds, half to even.
     bool ok = false;
     const double address = RoundHalfEven(ParseNumber(txtAddr->text(), &ok));
-    if (ok && address >= C_M852_NIP::kMinAddress && address <= C_M852_NIP::kMaxAddress)
-        d.setNodeAddress(qint16(address));
-    if (cboBaudRate->currentIndex() >= 0) d.setBaudRateCode(cboBaudRate->currentData().toInt());
+    const bool addressTaken = ok && address >= C_M852_NIP::kMinAddress && address <= C_M852_NIP::kMaxAddress;
+    if (addressTaken) d.setNodeAddress(qint16(address));
+    const bool baudTaken = cboBaudRate->currentIndex() >= 0;
+    if (baudTaken) d.setBaudRateCode(cboBaudRate->currentData().toInt());
+    // A step that fails writes nothing: an empty address box (the controller's address is not one the
+    // box shows) or no baud rate chosen (a code other than 9600 and 19200). One exception: an address
+    // the user changed is written even without a baud rate, with the controller's own code, so an
+    // address can be changed without touching the port's speed.
+    if (!addressTaken || (!baudTaken && !isEdited(txtAddr))) skipWrite();
 }
+
+QString SU_M852_NIP::heldText(const QLineEdit*) const { return QString::number(m_heldAddress); }

@@ -106,7 +106,6 @@ void SU_M852_PlantEx::Fill(CDataGroup& data) {
     lblExerPeriod->setText(DW_M852_PlantEx::PeriodText(d.TwoWeekExercise()));
     lblExerLoad->setText(DW_M852_PlantEx::LoadText(d.ExerciseLoaded()));
     txtExerLength->setText(FormatMinutes(d.ExerLength()));
-    resetTimeTextColours();
 }
 
 void SU_M852_PlantEx::cmdRemoteExercise_Click() {
@@ -130,6 +129,7 @@ void SU_M852_PlantEx::cmdDisableManExer_Click() {
 void SU_M852_PlantEx::Commit(CDataGroup& data) {
     auto& d = static_cast<C_M852_PlantEx&>(data);
     d.setExerMode(optManMode->isChecked() ? 0 : optCalendarOverride->isChecked() ? 2 : 1);
-    // Checked on leaving and again before OK; the setter still refuses anything outside 0-5999.
-    d.setExerLength(ParseTimeText(txtExerLength->text(), 0));
+    // Checked on leaving and again before OK once edited; the setter still refuses anything outside
+    // 0-5999. Untouched, the run time goes back as read.
+    if (isEdited(txtExerLength)) d.setExerLength(ParseTimeText(txtExerLength->text(), 0));
 }

@@ -13,8 +13,8 @@ class QRadioButton;
 // "Disable" (manual exercise). OK writes registers 900-901 only; the next manual exercise's date,
 // time, period and load are shown, not written (they are set on the controller).
 //
-// The run-time box is checked on leaving (0-5999 minutes; invalid text turns light red and keeps the
-// focus), so OK always has a run time it can convert.
+// The run-time box is checked on leaving once edited (0-5999 minutes; invalid text turns light red
+// and keeps the focus), so OK always has a run time it can convert; untouched, it goes back as read.
 class SU_M852_PlantEx : public CTimeTextDialog {
     Q_OBJECT
 public:

@@ -43,6 +43,39 @@ QButtonGroup* exclusive(QWidget* parent, std::initializer_list<QRadioButton*> bu
     return g;
 }
 
+// The up/down control of the phase angle. A step follows the control's own rule rather than a
+// clamp: down only from -19 or more, up only from below 20, one degree a press. So an angle the
+// controller holds outside -20..20 (30, say) steps to 29, not to the nearest end of the range. The
+// number is shown, not typed.
+class PhaseAngleUpDown final : public QSpinBox {
+public:
+    explicit PhaseAngleUpDown(QWidget* parent) : QSpinBox(parent) {
+        // Wide enough for every angle the register can hold (7 bits, signed, and its negation).
+        setRange(-64, 64);
+        lineEdit()->setReadOnly(true);
+    }
+    void stepBy(int steps) override {
+        int v = value();
+        for (; steps > 0 && v < kMaxAngle; --steps) ++v;
+        for (; steps < 0 && v >= -kMaxAngle + 1; ++steps) --v;
+        setValue(v);
+    }
+
+protected:
+    [[nodiscard]] StepEnabled stepEnabled() const override {
+        StepEnabled s = StepNone;
+        if (value() < kMaxAngle) s |= StepUpEnabled;
+        if (value() >= -kMaxAngle + 1) s |= StepDownEnabled;
+        return s;
+    }
+};
+
+// Amber with a tooltip while a control shows a controller value outside its range; plain otherwise.
+void markHeld(QWidget* control, bool outside, const QString& tip) {
+    SetBackColor(control, outside ? kHeldBackColor : kValidBackColor);
+    control->setToolTip(outside ? tip : QString());
+}
+
 void debug(QWidget* parent, const QString& text) {
     ui::services().message(parent, text, QStringLiteral("DEBUG"), ui::Icon::None, ui::Buttons::Ok);
 }
@@ -100,8 +133,13 @@ SU_M852_SysSummary::SU_M852_SysSummary(QWidget* parent) : CSetupDialog(parent) {
     updNumROBs = named(new QSpinBox(body()), "updNumROBs");
     updNumROBs->setRange(0, C_M852_SysSummary::kMaxROBs);
     lblNumROBs = named(new QLabel(QStringLiteral("0"), body()), "lblNumROBs");
-    connect(updNumROBs, &QSpinBox::valueChanged, lblNumROBs,
-            [this](int v) { lblNumROBs->setText(QString::number(v)); });
+    // Only the user's steps reach here (Fill blocks the signal): from the first one on, OK writes
+    // what the control shows.
+    connect(updNumROBs, &QSpinBox::valueChanged, lblNumROBs, [this](int v) {
+        m_robsMoved = true;
+        lblNumROBs->setText(QString::number(v));
+        markHeld(updNumROBs, false, {});
+    });
     robs->addWidget(lblRobsTitle);
     robs->addWidget(lblNumROBs);
     robs->addWidget(updNumROBs);
@@ -114,8 +152,7 @@ SU_M852_SysSummary::SU_M852_SysSummary(QWidget* parent) : CSetupDialog(parent) {
     auto* fraIPM = named(new QGroupBox(QStringLiteral("In Phase Monitor"), body()), "fraIPM");
     auto* ipm = new QGridLayout(fraIPM);
     chkIPM_Enabled = named(new QCheckBox(QStringLiteral("Enabled"), fraIPM), "chkIPM_Enabled");
-    updPhaseAngle = named(new QSpinBox(fraIPM), "updPhaseAngle");
-    updPhaseAngle->setRange(-kMaxAngle, kMaxAngle);
+    updPhaseAngle = named(new PhaseAngleUpDown(fraIPM), "updPhaseAngle");
     lblIPM_PhaseAngle = named(new QLabel(QStringLiteral("0"), fraIPM), "lblIPM_PhaseAngle");
     lblIPM_PhaseAngle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblIPM_PhaseAngle->setMinimumWidth(
@@ -160,8 +197,14 @@ SU_M852_SysSummary::SU_M852_SysSummary(QWidget* parent) : CSetupDialog(parent) {
 
     // The rules of a user's click: `clicked` is raised by the mouse and the keyboard, never by
     // setChecked, so filling the dialog runs none of them.
-    connect(optOpen, &QRadioButton::clicked, this, &SU_M852_SysSummary::optOpen_Click);
-    connect(optProgrammed, &QRadioButton::clicked, this, &SU_M852_SysSummary::optProgrammed_Click);
+    // The transition-mode rules run on a change of selection (mouse or arrow keys), not on a click
+    // of the option already selected; Fill sets the options with m_filling up.
+    connect(optOpen, &QRadioButton::toggled, this, [this](bool on) {
+        if (on && !m_filling) optOpen_Click();
+    });
+    connect(optProgrammed, &QRadioButton::toggled, this, [this](bool on) {
+        if (on && !m_filling) optProgrammed_Click();
+    });
     connect(chkExtStartTD, &QCheckBox::clicked, this, &SU_M852_SysSummary::chkExtStartTD_Click);
 
     // Dialog load.
@@ -191,8 +234,9 @@ void SU_M852_SysSummary::setAngle(qint16 angle) {
 }
 
 void SU_M852_SysSummary::updPhaseAngle_Change(int value) {
-    // The up-down control moves one step at a time within -20..20; the labels follow it.
-    setAngle(qint16(qBound(-int(kMaxAngle), value, int(kMaxAngle))));
+    // The up-down control moves one step at a time by its own rule; the labels follow it.
+    setAngle(qint16(value));
+    markHeld(updPhaseAngle, false, {});
 }
 
 void SU_M852_SysSummary::setIPMControlsEnabled(bool on) {
@@ -221,6 +265,8 @@ void SU_M852_SysSummary::chkExtStartTD_Click(bool checked) {
 
 void SU_M852_SysSummary::Fill(CDataGroup& data) {
     const auto& d = static_cast<const C_M852_SysSummary&>(data);
+    m_filling = true;
+    const QSignalBlocker robs(updNumROBs);
     chkCommitToTransfer->setChecked(d.CommitToTrans());
     chkIPM_Enabled->setChecked(d.IPMEnabled());
     chkPeakShaveBypass->setChecked(d.PeakShaveDelayBypass());
@@ -230,8 +276,13 @@ void SU_M852_SysSummary::Fill(CDataGroup& data) {
     chkExtStartTD->setChecked(d.ExtEngStart());
     txtRatedCurrent->setText(QString::number(d.RatedCurrent()));
     updNumROBs->setValue(d.NumROBs());  // a count outside 0..4 shows as the nearest end
-    m_shownROBs = updNumROBs->value();
+    m_robsMoved = false;
     lblNumROBs->setText(QString::number(d.NumROBs()));
+    const bool robsOutside = d.NumROBs() < 0 || d.NumROBs() > C_M852_SysSummary::kMaxROBs;
+    markHeld(updNumROBs, robsOutside,
+             QStringLiteral("The controller holds %1; the range is 0 - %2")
+                 .arg(d.NumROBs())
+                 .arg(C_M852_SysSummary::kMaxROBs));
 
     clearOptions({optGenToGen, optGenToUtil, optUtilToUtil});
     switch (d.ModeOfOp()) {
@@ -275,6 +326,9 @@ void SU_M852_SysSummary::Fill(CDataGroup& data) {
     }
     const qint16 angle = d.IPMLeadLag() == 1 ? qint16(-d.IPMPhaseAngle()) : d.IPMPhaseAngle();
     setAngle(angle);
+    markHeld(updPhaseAngle, std::abs(int(angle)) > kMaxAngle,
+             QStringLiteral("The controller holds %1; the range is -%2 - %2").arg(angle).arg(kMaxAngle));
+    m_filling = false;
 }
 
 void SU_M852_SysSummary::Commit(CDataGroup& data) {
@@ -287,8 +341,9 @@ void SU_M852_SysSummary::Commit(CDataGroup& data) {
     const double amps = ParseNumber(txtRatedCurrent->text(), &ok);
     // The box held 0..4000 when it was left (OK checks it again), so the value fits.
     if (ok) d.setRatedCurrent(qint16(RoundHalfEven(amps)));
-    // Untouched, the control leaves the controller's count as it is (even one outside 0..4).
-    if (updNumROBs->value() != m_shownROBs) d.setNumROBs(qint16(updNumROBs->value()));
+    // Untouched, the control leaves the controller's count as it is (even one outside 0..4); once the
+    // user stepped it, OK writes what it shows, even when the steps came back to where it opened.
+    if (m_robsMoved) d.setNumROBs(qint16(updNumROBs->value()));
     if (optGenToGen->isChecked())
         d.setModeOfOp(0);
     else if (optGenToUtil->isChecked())

@@ -17,6 +17,13 @@ class QSpinBox;
 // user's click: no battery-board warning while filling, and an Open transition mode from the
 // controller does not clear the in-phase-monitor box. Only the enabled state of the in-phase-monitor
 // controls follows the filled transition mode (disabled for Programmed), since that changes no value.
+// Selecting Open or Programmed clears the in-phase-monitor box on a change of selection only; a
+// click on the option already selected changes nothing.
+//
+// An I/O module count or a phase angle outside the controls' range is shown amber and written back
+// as read until the user steps its control; from the first step on, OK writes what the control
+// shows. The phase angle steps by its own rule (down from -19 or more, up from below 20), so 30
+// steps down to 29.
 class SU_M852_SysSummary : public CSetupDialog {
     Q_OBJECT
 public:
@@ -61,5 +68,6 @@ private:
     QSpinBox* updNumROBs = nullptr;
     QLabel* lblNumROBs = nullptr;
     qint16 m_angle = 0;
-    int m_shownROBs = 0;
+    bool m_robsMoved = false;  // the user stepped updNumROBs since the dialog was filled
+    bool m_filling = false;
 };

@@ -51,7 +51,9 @@ SU_M852_TimeDelay::SU_M852_TimeDelay(QWidget* parent) : CSetupDialog(parent) {
             CNumericKeyFilter::install(box, QStringLiteral(":."), QStringLiteral(":."));
         else
             CNumericKeyFilter::install(box, QStringLiteral(":"), QStringLiteral(":"));
-        validateText(box, [d](const QString& text) { return C_M852_TimeDelay::Fits(d, text); });
+        validateText(
+            box, [d](const QString& text) { return C_M852_TimeDelay::Fits(d, text); },
+            tenths ? QStringLiteral("00:00.0 - 109:13.5") : QStringLiteral("00:00 - 546:07"));
         auto* hint = new QLabel(tenths ? kHintTenths : kHintMinutes, body());
         hint->setObjectName(QStringLiteral("lbl%1Range").arg(QLatin1String(e.name)));
         hint->setMinimumWidth(hint->fontMetrics().horizontalAdvance(kHintTenths));
@@ -79,7 +81,8 @@ void SU_M852_TimeDelay::Fill(CDataGroup& data) {
 
 void SU_M852_TimeDelay::Commit(CDataGroup& data) {
     auto& d = static_cast<C_M852_TimeDelay&>(data);
-    // Every box fitted its register when OK checked it, so no setter fails here.
+    // Every edited box fitted its register when OK checked it, so no setter fails here; an untouched
+    // box keeps the value read.
     for (int i = 0; i < C_M852_TimeDelay::kDelayCount; ++i)
-        d.setText(C_M852_TimeDelay::Delay(i), m_box[i]->text());
+        if (isEdited(m_box[i])) d.setText(C_M852_TimeDelay::Delay(i), m_box[i]->text());
 }
