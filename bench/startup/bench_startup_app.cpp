@@ -43,6 +43,10 @@ public:
         return dialog.result();
     }
     void beep() override {}
+    void notice(QWidget*, const QString& text, const QString&, ui::Icon) override {
+        std::fprintf(stderr, "unexpected notice: %s\n", qPrintable(text));
+        std::exit(3);
+    }
 };
 
 }  // namespace

@@ -56,6 +56,13 @@ public:
         return fromQt(box.exec());
     }
 
+    void notice(QWidget* parent, const QString& text, const QString& title, Icon icon) override {
+        auto* box = new QMessageBox(toQt(icon), title, text, QMessageBox::Ok, parent);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+    }
+
     std::optional<QString> fileDialog(QWidget* parent, const FileDialogRequest& r) override {
         QFileDialog dialog(parent, r.title);
         dialog.setAcceptMode(r.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);

@@ -40,6 +40,8 @@ public:
     // Runs a modal dialog and returns its result code (QDialog::Accepted / Rejected).
     virtual int execDialog(QDialog& dialog) = 0;
     virtual void beep() = 0;
+    // A non-modal notice: shown, and the program goes on without waiting for the user to close it.
+    virtual void notice(QWidget* parent, const QString& text, const QString& title, Icon icon) = 0;
 };
 
 // The services in use: the real ones unless a test installed others.

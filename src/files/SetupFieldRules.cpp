@@ -27,10 +27,10 @@ constexpr int kExerciser = 17;
 constexpr int kCalendar = 20;
 
 // Limits the setup dialogs apply.
-constexpr qint32 kMaxDelaySeconds = 3600;      // 60:00, every second-based delay
-constexpr qint32 kMaxEngineStartShort = 6;     // 00:06 without extended engine start
-constexpr qint32 kMaxProgrammedTenths = 3600;  // 06:00.0
-constexpr qint32 kMaxRunMinutes = 5999;        // 99:59
+constexpr qint32 kMaxTimeDelaySeconds = 32767;  // 546:07, what a time delay register holds
+constexpr qint32 kMaxLoadDelaySeconds = 3600;   // 60:00, the Load Control Setup's limit
+constexpr qint32 kMaxRunMinutes = 5999;         // 99:59, the exerciser's manual run time
+constexpr qint32 kMaxCalendarMinutes = 32767;   // a calendar event's run time: the register's range
 constexpr qint32 kLastEventCode = 232;         // event texts exist for 0..232
 constexpr int kExtEngStartRegister = 740;      // bit 0
 
@@ -69,7 +69,7 @@ std::vector<Rule> buildRules() {
         r.push_back(of(Kind::TimeOfDay, b + 1, kCalendar, event + QStringLiteral("Start Time")));
         r.push_back(of(Kind::Date, b + 2, kCalendar, event + QStringLiteral("Next Start Date")));
         r.push_back(of(Kind::Minutes, b + 3, kCalendar, event + QStringLiteral("Run Time (hh:mm)"), 0,
-                       kMaxRunMinutes));
+                       kMaxCalendarMinutes));
     }
     // Source Info, 23-29; System Summary, 30-31.
     r.push_back(choice(23, kSourceInfo, QStringLiteral("Expected Rotation (0 CBA, 1 ABC)"), {0, 1}));
@@ -96,18 +96,15 @@ std::vector<Rule> buildRules() {
     r.push_back(
         range(31, kSysSummary, QStringLiteral("unused bits 7-15 of register 31"), 0, 0, {}, 0, 0xFF80));
     // Time Delays, 32-43 (34 and 35 are not used).
-    r.push_back(of(Kind::EngineStart, 32, kTimeDelays, QStringLiteral("Source N Eng. Start"),
-                   kMaxEngineStartShort, kMaxDelaySeconds));
-    r.push_back(of(Kind::EngineStart, 33, kTimeDelays, QStringLiteral("Source E Eng. Start"),
-                   kMaxEngineStartShort, kMaxDelaySeconds));
+    // The Time Delay Setup accepts what the register holds (546:07); its range hints (00:06 without
+    // extended engine start, 60:00) are hints only. The two programmed-transition delays hold tenths
+    // in the whole 16-bit pattern, so every word is a value the dialog could have written.
     const std::pair<int, const char*> delays[] = {
-        {36, "Source N Eng. Cooldown"}, {37, "Source E Eng. Cooldown"}, {38, "Preferred to Standby"},
-        {39, "Standby to Preferred"},   {42, "Acquire Standby Source"}, {43, "In Phase Monitor Synch."}};
+        {32, "Source N Eng. Start"},    {33, "Source E Eng. Start"},    {36, "Source N Eng. Cooldown"},
+        {37, "Source E Eng. Cooldown"}, {38, "Preferred to Standby"},   {39, "Standby to Preferred"},
+        {42, "Acquire Standby Source"}, {43, "In Phase Monitor Synch."}};
     for (const auto& [reg, label] : delays)
-        r.push_back(of(Kind::Seconds, reg, kTimeDelays, QString::fromLatin1(label), 0, kMaxDelaySeconds));
-    r.push_back(
-        of(Kind::Tenths, 40, kTimeDelays, QStringLiteral("Off to Preferred"), 0, kMaxProgrammedTenths));
-    r.push_back(of(Kind::Tenths, 41, kTimeDelays, QStringLiteral("Off to Standby"), 0, kMaxProgrammedTenths));
+        r.push_back(of(Kind::Seconds, reg, kTimeDelays, QString::fromLatin1(label), 0, kMaxTimeDelaySeconds));
     // Setpoints - Voltage, 45-54: Source N from 45, Source E from 50.
     for (int s = 0; s < 2; ++s) {
         const int b = 45 + 5 * s;
@@ -161,7 +158,7 @@ std::vector<Rule> buildRules() {
                                       : QStringLiteral("I/O Module Load Control #%1").arg(row);
         r.push_back(of(Kind::Seconds, 750 + i, kLoadCtrl,
                        QString::fromLatin1(sections[i / 9]) + QStringLiteral(", ") + name, 0,
-                       kMaxDelaySeconds));
+                       kMaxLoadDelaySeconds));
     }
     // Common Alarms, 800-844: each slot's event (the controller's; the program never changes it).
     for (int i = 0; i < 45; ++i)
@@ -246,7 +243,6 @@ QList<Violation> check(const SetupRecord::Words& words) {
         const int w = wordOf(r);
         return w < 0 ? 0 : static_cast<quint16>(words[size_t(w)]);
     };
-    const bool extendedStart = reg(kExtEngStartRegister) & 1;
     for (const Rule& rule : rules()) {
         const quint16 raw = reg(rule.reg);
         const qint32 signedValue = static_cast<qint16>(raw);
@@ -281,22 +277,10 @@ QList<Violation> check(const SetupRecord::Words& words) {
                 break;
             }
             case Kind::Seconds:
-            case Kind::EngineStart: {
-                const qint32 max = rule.kind == Kind::EngineStart && !extendedStart ? rule.min : rule.max;
-                ok = signedValue >= 0 && signedValue <= max;
+                ok = signedValue >= 0 && signedValue <= rule.max;
                 value = signedValue < 0 ? QString::number(signedValue) + QStringLiteral(" s")
                                         : FormatMinSec(signedValue, 0);
-                allowed = QStringLiteral("00:00 to ") + FormatMinSec(max, 0);
-                if (rule.kind == Kind::EngineStart)
-                    allowed += extendedStart ? QStringLiteral(" (extended engine start on)")
-                                             : QStringLiteral(" (extended engine start off)");
-                break;
-            }
-            case Kind::Tenths:
-                ok = signedValue >= rule.min && signedValue <= rule.max;
-                value = signedValue < 0 ? QString::number(signedValue) + QStringLiteral(" tenths")
-                                        : FormatMinSec(signedValue / 10.0, 1);
-                allowed = QStringLiteral("00:00.0 to ") + FormatMinSec(rule.max / 10.0, 1);
+                allowed = QStringLiteral("00:00 to ") + FormatMinSec(rule.max, 0);
                 break;
             case Kind::Minutes:
                 ok = signedValue >= rule.min && signedValue <= rule.max;

@@ -19,16 +19,14 @@
 namespace SetupFieldRules {
 
 enum class Kind : quint8 {
-    Range,        // (register & mask) >> shift within min..max, shown with `decimals` decimals
-    Choice,       // one of choices[0..choiceCount-1]
-    Seconds,      // whole seconds within min..max, shown mm:ss
-    Tenths,       // tenths of a second within min..max, shown mm:ss.s
-    Minutes,      // a run time in minutes within min..max, shown h:mm
-    TimeOfDay,    // minutes after midnight, 0..1439, shown hh:mm
-    Date,         // a PackedDate word naming a real day (2000-2127)
-    Text,         // `count` registers of text: printable Latin-1 characters up to the first 0 byte
-    EventCode,    // an event code (bits 0-14) with an event text
-    EngineStart,  // seconds; 0..max when extended engine start (register 740 bit 0) is on, else 0..min
+    Range,      // (register & mask) >> shift within min..max, shown with `decimals` decimals
+    Choice,     // one of choices[0..choiceCount-1]
+    Seconds,    // whole seconds within 0..max, shown mm:ss
+    Minutes,    // a run time in minutes within min..max, shown h:mm
+    TimeOfDay,  // minutes after midnight, 0..1439, shown hh:mm
+    Date,       // a PackedDate word naming a real day (2000-2127)
+    Text,       // `count` registers of text: printable Latin-1 characters up to the first 0 byte
+    EventCode,  // an event code (bits 0-14) with an event text
 };
 
 struct Rule {

@@ -404,7 +404,8 @@ private slots:
         QCOMPARE(enabled("mnuFileOpen"), true);
         QCOMPARE(enabled("mnuFileSaveAs"), window);
         QCOMPARE(enabled("mnuFileSave"), window && screenFile);
-        QCOMPARE(enabled("mnuFileRestoreSetup"), connected);
+        // A restore writes every setting: not for the view-only role.
+        QCOMPARE(enabled("mnuFileRestoreSetup"), connected && role != 4);
         QCOMPARE(enabled("mnuFileSaveSetup"), connected);
         QCOMPARE(enabled("mnuConnConnect"), !connected);
         QCOMPARE(enabled("mnuConnDisconnect"), connected);

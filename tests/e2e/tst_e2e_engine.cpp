@@ -853,16 +853,21 @@ void TestE2eEngine::cliFailures_data() {
     const auto row = [](const char* name, const QStringList& args, int code, const char* message) {
         QTest::newRow(name) << args << code << QString::fromLatin1(message);
     };
-    row("missing device", {"--device", missing, "read", "1", "1"}, 3, "no such device");
+    // A device given by its path is named by it, not by the number it lives under.
+    QTest::newRow("missing device") << QStringList{QStringLiteral("--device"), missing, QStringLiteral("read"),
+                                                   QStringLiteral("1"), QStringLiteral("1")}
+                                    << 3 << (missing + QStringLiteral(": no such device"));
 #ifndef Q_OS_WIN
-    // A bare device name is looked up under /dev, not in the working directory.
-    row("bare device name", {"--device", "ttyUSB31", "read", "1", "1"}, 3,
-        "COM64 (/dev/ttyUSB31): no such device");
+    // A bare device name is looked up under /dev, not in the working directory; messages name the path.
+    row("bare device name", {"--device", "ttyUSB31", "read", "1", "1"}, 3, "/dev/ttyUSB31: no such device");
 #endif
-    row("no valid reply (exception replies)", {"--tries", "2", "--scan-rate", "20", "read", "5000", "2"}, 1,
-        "no valid reply from the simulated controller (port 0) after 2 tries");
-    row("no echo (exception replies)", {"--tries", "2", "--scan-rate", "20", "write", "5000", "1"}, 1,
-        "no echo");
+    // An exception reply is the controller's refusal, said as such (not "no reply" or "no echo").
+    row("read refused (exception reply)", {"--tries", "2", "--scan-rate", "20", "read", "5000", "2"}, 1,
+        "the read of 2 register(s) from 5000 on the simulated controller (port 0) was refused by the "
+        "controller: illegal data address (exception 2)");
+    row("write refused (exception reply)", {"--tries", "2", "--scan-rate", "20", "write", "5000", "1"}, 1,
+        "the write to register 5000 on the simulated controller (port 0) was refused by the controller: "
+        "illegal data address (exception 2)");
     row("register 0", {"read", "0", "1"}, 2, "START must be");
     row("count 126", {"read", "1", "126"}, 2, "COUNT must be from 1 to 125");
     row("value too large", {"write", "45", "65536"}, 2, "VALUE must be");

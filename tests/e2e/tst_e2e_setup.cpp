@@ -202,7 +202,7 @@ private slots:
         QVERIFY(lossy);
         r = runCli(on(QStringLiteral("lossy")) << QStringLiteral("restore-setup") << file);
         const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        const qsizetype summaryAt = lines.indexOf(QRegularExpression(QStringLiteral("^Setup restore")));
+        const qsizetype summaryAt = lines.indexOf(QRegularExpression(QStringLiteral("Setup restore.*")));
         QVERIFY2(summaryAt >= 0, qPrintable(r.err));
         const QStringList notConfirmed = lines.mid(summaryAt + 1);
         QCOMPARE(r.exitCode, notConfirmed.isEmpty() ? 0 : 1);
@@ -251,6 +251,7 @@ private slots:
                               QStringLiteral("--scan-rate"), QStringLiteral("250"),
                               QStringLiteral("restore-setup"), file});
         cli.setReadChannel(QProcess::StandardError);
+        QVERIFY(cli.waitForStarted());
         QByteArray err;
         while (!err.contains("4 of 12 blocks confirmed") && cli.state() == QProcess::Running) {
             cli.waitForReadyRead(5000);
@@ -400,6 +401,15 @@ private slots:
         QVERIFY2(r.err.contains(QLatin1String("Unable to save setup.")), qPrintable(r.err));
         QVERIFY2(r.err.contains(QLatin1String("1252 x 3")), qPrintable(r.err));
         QVERIFY(!QFile::exists(file));
+
+        // compare-setup against it says what failed: the controller's setup could not be read.
+        const QString other = path(QStringLiteral("other.sdf"));
+        QVERIFY(writeFile(other, QByteArray(614, '\0')));
+        r = runCli(QStringList{QStringLiteral("--device"), path(QStringLiteral("mute")), QStringLiteral("--scan-rate"),
+                               QStringLiteral("30"), QStringLiteral("compare-setup"), QStringLiteral("live"), other});
+        QCOMPARE(r.exitCode, 4);
+        QVERIFY2(r.err.contains(QLatin1String("Unable to read the controller's setup.")), qPrintable(r.err));
+        QVERIFY2(!r.err.contains(QLatin1String("Unable to save setup.")), qPrintable(r.err));
 
         r = runCli({QStringLiteral("--device"), path(QStringLiteral("nothing-here")),
                     QStringLiteral("save-setup"), file});

@@ -402,14 +402,12 @@ private slots:
                                   << QStringLiteral("Phases (Source E), register 29: 2 (allowed: 1 or 3)");
         QTest::newRow("rated current -1") << 30 << -1 << QStringLiteral("Rated Current, register 30: -1 A");
         QTest::newRow("mode of operation 3") << 31 << 0x000C << QStringLiteral("Mode of Operation");
-        QTest::newRow("engine start 6 s") << 32 << 6 << none;
-        QTest::newRow("engine start 7 s, extended start off")
-            << 32 << 7
+        // Time delays: what the register holds, as the Time Delay Setup accepts (546:07).
+        QTest::newRow("engine start 546:07") << 32 << 32767 << none;
+        QTest::newRow("engine start negative")
+            << 32 << -1
             << QStringLiteral(
-                   "Source N Eng. Start, register 32: 00:07 (allowed: 00:00 to 00:06 (extended engine start "
-                   "off))");
-        QTest::newRow("off to preferred 06:00.1")
-            << 40 << 3601 << QStringLiteral("Off to Preferred, register 40: 06:00.1");
+                   "Time Delays, Source N Eng. Start, register 32: -1 s (allowed: 00:00 to 546:07)");
         QTest::newRow("in phase angle 21") << 740 << (21 << 9) << QStringLiteral("In Phase Monitor angle");
         QTest::newRow("load control 60:01")
             << 760 << 3601

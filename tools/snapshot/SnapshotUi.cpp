@@ -110,6 +110,11 @@ std::optional<QString> SnapshotUi::fileDialog(QWidget*, const ui::FileDialogRequ
 
 void SnapshotUi::beep() { say(QStringLiteral("beep")); }
 
+// A notice waits for nobody: printed as it would be shown.
+void SnapshotUi::notice(QWidget*, const QString& text, const QString& title, ui::Icon) {
+    say(QStringLiteral("notice \"%1\": %2").arg(title, oneLine(text)));
+}
+
 void SnapshotUi::answerBox(QMessageBox& box) {
     QAbstractButton* chosen = nullptr;
     for (QAbstractButton* b : box.buttons()) {

@@ -50,6 +50,7 @@ public:
     std::optional<QString> fileDialog(QWidget* parent, const ui::FileDialogRequest& request) override;
     int execDialog(QDialog& dialog) override;
     void beep() override;
+    void notice(QWidget* parent, const QString& text, const QString& title, ui::Icon icon) override;
 
 private:
     void answerBox(QMessageBox& box);
