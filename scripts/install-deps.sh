@@ -4,7 +4,8 @@ set -euo pipefail
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
           qt6-charts-dev libqt6opengl6-dev
-          fonts-dejavu-core pkgconf)
+          fonts-dejavu-core pkgconf poppler-utils)
+# poppler-utils: pdftotext and pdfinfo read the service report back in its end-to-end test.
 # field-console-agent: its HTTP server and MQTT client, and the real engines its tests run against
 # (a mosquitto broker with its command-line clients, a Prometheus server). Qt HTTP Server's CMake
 # files need Qt WebSockets' too, which its Debian package does not pull in.

@@ -18,6 +18,10 @@ namespace SystemInfoTool {
 // Linux and other Unix systems: the tools looked for, in order.
 [[nodiscard]] QStringList candidates();
 
+// True where the program shows its own system information window instead (there is no Windows
+// system-information tool); that window offers the tools of find() as well.
+[[nodiscard]] bool ownWindow();
+
 // Starts the tool as a separate process; false when there is none or it cannot be started.
 [[nodiscard]] bool start();
 

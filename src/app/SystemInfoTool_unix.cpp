@@ -25,6 +25,8 @@ std::optional<QString> find() {
     return std::nullopt;
 }
 
+bool ownWindow() { return true; }
+
 bool start() {
     const auto tool = find();
     return tool && QProcess::startDetached(*tool, {});

@@ -6,6 +6,8 @@
 #include "app/SystemInfoTool.h"
 
 namespace SystemInfoTool {
+
+bool ownWindow() { return false; }
 namespace {
 
 // One text value of a key below HKEY_LOCAL_MACHINE (a 32-bit number comes back as its decimal

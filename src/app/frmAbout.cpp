@@ -11,6 +11,7 @@
 #include "app/ProductInfo.h"
 #include "base/StringTable.h"
 #include "app/SystemInfoTool.h"
+#include "app/frmSystemInfo.h"
 #include "base/UiServices.h"
 
 namespace {
@@ -108,6 +109,11 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
 }
 
 void frmAbout::StartSysInfo() {
+    if (SystemInfoTool::ownWindow()) {
+        frmSystemInfo info(this);
+        ui::services().execDialog(info);
+        return;
+    }
     if (SystemInfoTool::start()) return;
     ui::message(this, text(302, "MSINFO32 failed to start."), ui::Icon::None, ui::Buttons::Ok);
 }

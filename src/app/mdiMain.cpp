@@ -31,7 +31,9 @@
 #include "files/clsScreenFiles.h"
 #include "files/clsWndManager.h"
 #include "groups/CDisplayWindow.h"
+#include "help/frmUserManual.h"
 #include "net/TcpLinkDevice.h"
+#include "report/ReportCommands.h"
 #include "sim/BuiltInController.h"
 #include "trends/frmTrends.h"
 #include "users/clsUser.h"
@@ -99,6 +101,7 @@ void mdiMain::Load() {
         m->setScanHost(m_scanLoop.get());
         m_scanLoop->setManager(m);
     }
+    m_reports = std::make_unique<ReportCommands>(this, m_scanLoop.get(), m_mdiArea);
 
     setWindowTitle(StringTable::text(20) + u' ' + QLatin1String(ProductInfo::kProductName));
     setWindowIcon(AppIcons::load(AppIcons::Kind::Application));
@@ -206,6 +209,7 @@ void mdiMain::buildMenus() {
         [] { return isConnected() && SetupFileCommands::MayRestore(); });
     addItem(
         file, "mnuFileSaveSetup", 105, [this] { m_setupFiles->SaveSetup(); }, isConnected);
+    m_reports->addFileItems(file);
     file->addSeparator();
     addItem(file, "mnuFileExit", 106, [this] { close(); });
 
@@ -275,6 +279,9 @@ void mdiMain::buildMenus() {
         ui::services().message(this, QStringLiteral("Online help not implemented."), QStringLiteral("HELP"),
                                ui::Icon::Exclamation, ui::Buttons::Ok);
     });
+    QAction* manual = help->addAction(QStringLiteral("User &Manual"), this, [this] { frmUserManual::Show(this); });
+    manual->setObjectName(QStringLiteral("mnuHelpManual"));
+    manual->setShortcut(QKeySequence::HelpContents);
     help->addSeparator();
     addItem(help, "mnuHelpAbout", 152, [this] { execDialog<frmAbout>(this); });
 }

@@ -17,6 +17,7 @@ class CScanLoop;
 class ConnectionStatus;
 class LinkCommands;
 class RefreshStatus;
+class ReportCommands;
 class UserStatus;
 class SetupFileCommands;
 class QAction;
@@ -118,6 +119,7 @@ private:
 
     QMdiArea* m_mdiArea;
     std::unique_ptr<CScanLoop> m_scanLoop;
+    std::unique_ptr<ReportCommands> m_reports;  // File > Compare Setup..., Service Report...
     std::unique_ptr<SetupFileCommands> m_setupFiles;
     std::unique_ptr<ScreenCommands> m_screens;
     std::unique_ptr<LinkCommands> m_link;

@@ -3,13 +3,17 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -31,6 +35,7 @@
 #include "app/clsQTR_TrayIcon.h"
 #include "app/frmOptions.h"
 #include "app/mdiMain.h"
+#include "base/Locations.h"
 #include "comm/CMsgManager.h"
 #include "comm/CScanLoop.h"
 #include "files/clsWndManager.h"
@@ -984,20 +989,22 @@ private slots:
 
     // --- About window ----------------------------------------------------------------------------------
 
-    // The About window's texts; System Info starts the first tool found, or says it could not.
+    // The About window's texts. System Info shows the program's own system information here (no
+    // Windows tool): the Qt version, the account file; Copy puts it on the clipboard; System
+    // Monitor... is offered only when a desktop tool is installed, and starts it.
     void aboutWindow() {
         QTemporaryDir tools;
         const QByteArray oldPath = qgetenv("PATH");
         const auto restorePath = qScopeGuard([&] { qputenv("PATH", oldPath); });
         qputenv("PATH", tools.path().toLocal8Bit());
         Session s;
-        QString title, version, built;
-        m_ui->queueMessage(ui::Answer::Ok, QStringLiteral("MSINFO32 failed to start."));
+        QString title, version, built, info, copied;
+        bool monitorWithout = true, monitorWith = false;
         m_ui->queueDialog(QStringLiteral("frmAbout"), [&](QDialog& d) {
             title = d.windowTitle();
             version = d.findChild<QLabel*>(QStringLiteral("lblVersion"))->text();
             built = d.findChild<QLabel*>(QStringLiteral("lblBuildDate"))->text();
-            ScriptedUiServices::click(d, "cmdSysInfo");  // no tool on the PATH: the message
+            ScriptedUiServices::click(d, "cmdSysInfo");  // no tool on the PATH
             // Now one is there.
             const QString tool = tools.filePath(QStringLiteral("gnome-system-monitor"));
             QFile f(tool);
@@ -1009,15 +1016,75 @@ private slots:
             ScriptedUiServices::click(d, "cmdSysInfo");
             return ScriptedUiServices::click(d, "cmdOK");
         });
+        m_ui->queueDialog(QStringLiteral("frmSystemInfo"), [&](QDialog& d) {
+            info = d.findChild<QPlainTextEdit*>(QStringLiteral("txtInfo"))->toPlainText();
+            monitorWithout = d.findChild<QPushButton*>(QStringLiteral("cmdMonitor"))->isEnabled();
+            ScriptedUiServices::click(d, "cmdCopy");
+            copied = QGuiApplication::clipboard()->text();
+            return ScriptedUiServices::click(d, "cmdClose");
+        });
+        m_ui->queueDialog(QStringLiteral("frmSystemInfo"), [&](QDialog& d) {
+            monitorWith = d.findChild<QPushButton*>(QStringLiteral("cmdMonitor"))->isEnabled();
+            ScriptedUiServices::click(d, "cmdMonitor");
+            return ScriptedUiServices::click(d, "cmdClose");
+        });
         actionOf(*s.main, "mnuHelpAbout")->trigger();
+        QVERIFY(m_ui->allConsumed());
         QCOMPARE(title, QStringLiteral("Corvanta Field Console"));
         QCOMPARE(version, QStringLiteral("Version 1.6.1"));
         QVERIFY2(built.startsWith(QStringLiteral("Build Date: ")) && built.size() > 16, qPrintable(built));
-        const auto msg = m_ui->messages().constFirst();
-        QCOMPARE(msg.title, QStringLiteral("Field Console"));
-        QCOMPARE(msg.icon, ui::Icon::None);
-        QCOMPARE(m_ui->messages().size(), 1);
+        QVERIFY2(info.contains(QStringLiteral("Qt: %1").arg(QLatin1String(qVersion()))), qPrintable(info));
+        QVERIFY2(info.contains(QStringLiteral("Account file: ") +
+                               QDir::toNativeSeparators(Locations::accountFile())),
+                 qPrintable(info));
+        QVERIFY2(info.contains(QStringLiteral("Serial devices: ")), qPrintable(info));
+        QVERIFY2(info.contains(QStringLiteral("Program: Field Console 1.6.1")), qPrintable(info));
+        QCOMPARE(copied, info);
+        QVERIFY(!monitorWithout);
+        QVERIFY(monitorWith);
+        QVERIFY(m_ui->messages().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(tools.filePath(QStringLiteral("started"))), 10000);
+    }
+
+    // File > Service Report... on the built-in simulated controller: the report holds the logged-in
+    // user, the controller's texts and its settings. File > Compare Setup... of the
+    // live controller with the file it was just saved to shows no difference.
+    void serviceReportAndCompare() {
+        Session s;
+        s.main->setCOM_Number(0);
+        s.main->setReadScanRate(40);
+        s.main->setWriteScanRate(40);
+        actionOf(*s.main, "mnuConnConnect")->trigger();
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("report.html"));
+        m_ui->queueFile(file);
+        m_ui->queueMessage(ui::Answer::No);  // no setup file to compare with
+        m_ui->queueMessage(ui::Answer::Ok, QStringLiteral("Service report saved to %1.").arg(file));
+        emit s.main->findChild<QMenu*>(QStringLiteral("mnuFile"))->aboutToShow();
+        QAction* report = actionOf(*s.main, "mnuFileServiceReport");
+        QVERIFY(report->isEnabled());
+        report->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(m_ui->allConsumed(), 60000);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(f.readAll());
+        QVERIFY(html.contains(QLatin1String("<td>ADMIN</td>")));
+        QVERIFY(html.contains(QLatin1String("ATS-1 MAIN BUILDING")));
+        QVERIFY(html.contains(QLatin1String("Source N Eng. Start")));
+
+        // Save the setup, then compare the controller with that file.
+        const QString sdf = dir.filePath(QStringLiteral("now.sdf"));
+        m_ui->queueFile(sdf);
+        m_ui->queueMessage(ui::Answer::Ok);  // saved
+        actionOf(*s.main, "mnuFileSaveSetup")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(m_ui->allConsumed(), 60000);
+        m_ui->queueFile(sdf);
+        actionOf(*s.main, "mnuFileCompareSetup")->trigger();
+        auto* compare = s.main->findChild<QDialog*>(QStringLiteral("frmCompareSetup"));
+        QVERIFY(compare);
+        auto* summary = compare->findChild<QLabel*>(QStringLiteral("lblSummary"));
+        QTRY_COMPARE_WITH_TIMEOUT(summary->text(), QStringLiteral("No fields differ"), 60000);
+        compare->close();
     }
 
     // --- icons ------------------------------------------------------------------------------------------

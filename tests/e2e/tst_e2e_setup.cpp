@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -332,10 +333,17 @@ private slots:
         r = runCli(on(QStringLiteral("second"))
                    << QStringLiteral("compare-setup") << file << QStringLiteral("live"));
         QVERIFY2(r.exitCode == 1, qPrintable(r.err));
-        QVERIFY2(
-            r.out.contains(QStringLiteral("910 %1 1234 Exerciser Calendar").arg(qint16(wanted->first()))),
-            qPrintable(r.out.join(QLatin1Char('\n'))));
-        QVERIFY(r.out.contains(QStringLiteral("1164 %1 -1 System Information").arg(qint16(wanted->at(303)))));
+        // Each differing setting by its window and field: 910 is the flag word of calendar event 1,
+        // 1164 the last word of the contactor serial number, 23 = 999 sets bits beside the rotation.
+        const QString shown = r.out.join(QLatin1Char('\n'));
+        auto hasLine = [&r](const QString& start) {
+            return std::any_of(r.out.begin(), r.out.end(),
+                               [&](const QString& l) { return l.startsWith(start); });
+        };
+        QVERIFY2(hasLine(QStringLiteral("Calendar Mode | Event 1 ")), qPrintable(shown));
+        QVERIFY2(hasLine(QStringLiteral("System Info | Contactor Serial No. | ")), qPrintable(shown));
+        QVERIFY2(hasLine(QStringLiteral("Source Info | Expected Rotation, other bits | ")), qPrintable(shown));
+        QVERIFY2(r.out.last().endsWith(QLatin1String("fields differ")), qPrintable(shown));
 
         r = runCli(on(QStringLiteral("second")) << QStringLiteral("restore-setup") << file);
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
@@ -348,7 +356,7 @@ private slots:
         r = runCli(on(QStringLiteral("second"))
                    << QStringLiteral("compare-setup") << QStringLiteral("live") << file);
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.out, QStringList{QStringLiteral("No fields differ")});
     }
 
     // A controller that answers nothing: the save stops after three rounds, names the blocks and
@@ -380,28 +388,42 @@ private slots:
         QCOMPARE(r.exitCode, 3);
     }
 
-    // compare-setup on files alone: equal, one changed word (signed values, the window's name), a
-    // short file; and a short file refused by restore-setup before the port is opened.
+    // compare-setup on files alone: equal; one changed setting, named by its window and field with
+    // both values as shown; one register holding several settings (only those that changed); a short
+    // file; and a short file refused by restore-setup before the port is opened.
     void compareFiles_data() {
         QTest::addColumn<int>("changedWord");  // -1: none
+        QTest::addColumn<int>("newValue");
         QTest::addColumn<int>("secondSize");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QStringList>("out");
-        QTest::newRow("equal") << -1 << 614 << 0 << QStringList{};
-        QTest::newRow("equal, second longer") << -1 << 700 << 0 << QStringList{};
-        QTest::newRow("one changed word")
-            << 160 << 614 << 1 << QStringList{QStringLiteral("740 160 -5 Time Delays")};
-        QTest::newRow("short file") << -1 << 613 << 2 << QStringList{};
+        const QStringList equal{QStringLiteral("No fields differ")};
+        QTest::newRow("equal") << -1 << 0 << 614 << 0 << equal;
+        QTest::newRow("equal, second longer") << -1 << 0 << 700 << 0 << equal;
+        QTest::newRow("one changed field")  // word 94 = register 33
+            << 94 << 63 << 614 << 1
+            << QStringList{QStringLiteral("Time Delays | Source E Eng. Start | 01:34 | 01:03"),
+                           QStringLiteral("1 field differs")};
+        QTest::newRow("flags of one register")  // word 160 = register 740: 0x00A0 -> 0xFFFB
+            << 160 << -5 << 614 << 1
+            << QStringList{QStringLiteral("System Summary | Commit to Transfer | Disabled | Enabled"),
+                           QStringLiteral("System Summary | Ext. Eng. Time Delay | Disabled | Enabled"),
+                           QStringLiteral("System Summary | In Phase Monitor | Disabled ( 0 deg.  ) | "
+                                          "Disabled ( -1 deg. LEAD )"),
+                           QStringLiteral("System Summary | Register 740, other bits | 0x0080 | 0x00CA"),
+                           QStringLiteral("4 fields differ")};
+        QTest::newRow("short file") << -1 << 0 << 613 << 2 << QStringList{};
     }
     void compareFiles() {
         QFETCH(int, changedWord);
+        QFETCH(int, newValue);
         QFETCH(int, secondSize);
         QFETCH(int, exitCode);
         QFETCH(QStringList, out);
         SetupRecord::Words a{};
         for (int k = 0; k < SetupRecord::kWords; ++k) a[size_t(k)] = static_cast<qint16>(k);
         SetupRecord::Words b = a;
-        if (changedWord >= 0) b[size_t(changedWord)] = -5;
+        if (changedWord >= 0) b[size_t(changedWord)] = qint16(newValue);
         QByteArray second = SetupRecord::toBytes(b);
         second = second.leftJustified(secondSize, '\0', true);
         const QString fa = path(QStringLiteral("a.sdf"));

@@ -14,6 +14,7 @@
 #include "comm/SerialDeviceNames.h"
 #include "files/CSetupRestore.h"
 #include "files/C_M852_SetupSave.h"
+#include "files/SetupFields.h"
 #include "files/SetupFieldRules.h"
 #include "files/SetupFile.h"
 #include "files/SetupRecord.h"
@@ -206,12 +207,10 @@ int compare(const Command& c, QTextStream& out, QTextStream& err) {
         if (code != kOk) return code == kPortFailure ? kPortFailure : kNoReplyCompare;
         records[size_t(i)] = link.setup().Record();
     }
-    const auto differences = SetupRecord::compare(records[0], records[1]);
+    const auto differences = SetupFields::Compare(records[0], records[1]);
     for (const auto& d : differences)
-        out << d.reg << ' ' << d.a << ' ' << d.b << ' ' << SetupRecord::windowNameOfRegister(d.reg) << '\n';
-    out.flush();
-    err << "compare-setup: " << differences.size() << " of " << SetupRecord::kWords << " registers differ\n"
-        << Qt::flush;
+        out << d.field->group << " | " << d.field->label << " | " << d.a << " | " << d.b << '\n';
+    out << SetupFields::CountText(differences.size()) << '\n' << Qt::flush;
     return differences.isEmpty() ? kOk : kDiffer;
 }
 
@@ -302,8 +301,8 @@ QString usage() {
         "    blocks, sends a block whose echo does not come again (--tries N sends at most, default\n"
         "    3) and ends with which blocks the controller confirmed. Progress goes to stderr.\n"
         "    compare-setup: A and B are setup files or \"live\" (the connected controller); prints\n"
-        "    \"REGISTER A-VALUE B-VALUE WINDOW\" for each register that differs, WINDOW being the\n"
-        "    window that shows it (\"-\" for none).\n"
+        "    \"WINDOW | FIELD | A | B\" for each setting that differs, both values as the window shows\n"
+        "    them, then the number of differing fields.\n"
         "    Exit status: 0 success / equal; 1 no valid reply or port lost (save, restore), or the\n"
         "    setups differ (compare), or a block not confirmed (restore); 2 usage error, or a FILE\n"
         "    that cannot be read or written, is not a setup data file or has fields out of range\n"

@@ -30,8 +30,11 @@ C_M852_Calendar::CalendarEvent& C_M852_Calendar::event(int n) {
 
 QString C_M852_Calendar::PeriodText(int n) const {
     const CalendarEvent& e = Event(n);
-    const qint32 r = e.RepeatRate;
-    switch (e.Interval) {
+    return PeriodText(e.Interval, e.RepeatRate, e.StartDate);
+}
+
+QString C_M852_Calendar::PeriodText(qint32 interval, qint32 r, const QDate& startDate) {
+    switch (interval) {
         case 0: {
             // The r-th given weekday of the month, the weekday being that of the start date.
             static const char* const kSuffix[] = {"st", "nd", "rd", "th", "th"};
@@ -39,7 +42,7 @@ QString C_M852_Calendar::PeriodText(int n) const {
             return QStringLiteral("Every %1%2 %3")
                 .arg(r)
                 .arg(QLatin1String(kSuffix[r - 1]))
-                .arg(PackedDate::FormatDate(e.StartDate, QStringLiteral("dddd")));
+                .arg(PackedDate::FormatDate(startDate, QStringLiteral("dddd")));
         }
         case 1:
             return r == 1 ? QStringLiteral("Every Day") : QStringLiteral("Every %1 days").arg(r);

@@ -55,6 +55,8 @@ public:
     // The "Exercise Interval" text of event n: "Every 3rd Wednesday", "Every Day", "Every 2 weeks",
     // "Every Month", "Unknown Period", ...
     [[nodiscard]] QString PeriodText(int n) const;
+    // The same text for an interval type, repeat rate and start date.
+    [[nodiscard]] static QString PeriodText(qint32 interval, qint32 repeatRate, const QDate& startDate);
 
 protected:
     void DecodeBlock(int block, const Registers& regs) override;

@@ -1,5 +1,7 @@
 #include "groups/maint/C_M852_Maint.h"
 
+#include <QLocale>
+
 #include "base/Clock.h"
 #include "groups/datetime/PackedDate.h"
 
@@ -43,4 +45,17 @@ void C_M852_Maint::SendMaintCommand(qint16 a, qint16 b) {
 void C_M852_Maint::SendStartDate() {
     const qint16 word = PackedDate::Encode(Clock::now().date());  // throws before anything is queued
     WriteRegisters(6, kStartDateRegister, {word});
+}
+
+QString C_M852_Maint::DateText(const QDate& date) {
+    // The separator is the first character of the locale's short date format that is not part of a
+    // day, month or year field.
+    QString separator = QStringLiteral("/");
+    for (const QChar c : QLocale().dateFormat(QLocale::ShortFormat)) {
+        if (!c.isLetter() && c != QLatin1Char('\'') && !c.isSpace()) {
+            separator = c;
+            break;
+        }
+    }
+    return date.toString(QStringLiteral("MM'%1'dd'%1'yyyy").arg(separator));
 }

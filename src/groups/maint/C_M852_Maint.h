@@ -48,6 +48,8 @@ public:
 
     // One counter from its two register words (first high): first × 65535 + second.
     [[nodiscard]] static qint32 Counter(qint16 first, qint16 second);
+    // The window's text of a date: "mm/dd/yyyy" with the locale's date separator.
+    [[nodiscard]] static QString DateText(const QDate& date);
 
     // Writes `a` to register 1350, then `b` to register 1353: two function-6 packets.
     void SendMaintCommand(qint16 a, qint16 b);

@@ -89,18 +89,7 @@ QLabel* DW_M852_Maint::addValue(QGridLayout* grid, const char* name, const QStri
     return l;
 }
 
-QString DW_M852_Maint::DateText(const QDate& date) {
-    // The separator is the first character of the locale's short date format that is not part of a
-    // day, month or year field.
-    QString separator = QStringLiteral("/");
-    for (const QChar c : QLocale().dateFormat(QLocale::ShortFormat)) {
-        if (!c.isLetter() && c != QLatin1Char('\'') && !c.isSpace()) {
-            separator = c;
-            break;
-        }
-    }
-    return date.toString(QStringLiteral("MM'%1'dd'%1'yyyy").arg(separator));
-}
+QString DW_M852_Maint::DateText(const QDate& date) { return C_M852_Maint::DateText(date); }
 
 void DW_M852_Maint::UpdateDisplay() {
     const C_M852_Maint& d = *m_Maint;

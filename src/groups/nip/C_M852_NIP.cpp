@@ -40,3 +40,8 @@ void C_M852_NIP::DecodeBlock(int, const Registers& r) {
 std::vector<qint16> C_M852_NIP::EncodeBlock(int) const {
     return {m_NodeAddress, ToSignedWord(m_BaudRateCode), 1, 1};
 }
+
+QString C_M852_NIP::BaudRateText(qint32 code) {
+    if (const auto rate = BaudRate(code)) return QString::number(*rate);
+    return QStringLiteral("Unknown (code %1)").arg(code);
+}

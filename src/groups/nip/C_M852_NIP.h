@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <optional>
 
 #include "groups/CDataGroup.h"
@@ -27,6 +28,8 @@ public:
     void setBaudRateCode(qint32 code);
 
     // The baud rate of a code of the table above; nothing for any other code.
+    // The window's text of a baud-rate code: "9600", or "Unknown (code 12)" outside the table.
+    [[nodiscard]] static QString BaudRateText(qint32 code);
     [[nodiscard]] static std::optional<qint32> BaudRate(qint32 code);
 
 protected:

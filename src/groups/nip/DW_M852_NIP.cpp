@@ -39,10 +39,7 @@ DW_M852_NIP::DW_M852_NIP(std::unique_ptr<C_M852_NIP> data, QWidget* parent)
     setFixedSize(sizeHint());
 }
 
-QString DW_M852_NIP::BaudRateText(qint32 code) {
-    if (const auto rate = C_M852_NIP::BaudRate(code)) return QString::number(*rate);
-    return QStringLiteral("Unknown (code %1)").arg(code);
-}
+QString DW_M852_NIP::BaudRateText(qint32 code) { return C_M852_NIP::BaudRateText(code); }
 
 void DW_M852_NIP::UpdateDisplay() {
     lblAddr->setText(QString::number(m_Nip->NodeAddress()));

@@ -84,3 +84,16 @@ std::vector<qint16> C_M852_PlantEx::EncodeBlock(int) const {
 void C_M852_PlantEx::SendDisableManExer() { WriteRegisters(16, kManExerDisableRegister, {1}); }
 
 void C_M852_PlantEx::SendRemoteExercise() { WriteRegisters(6, kCommandRegister, {kRemoteExerciseCommand}); }
+
+QString C_M852_PlantEx::ModeText(qint32 mode) {
+    switch (mode) {
+        case 0:
+            return QStringLiteral("Manual Mode");
+        case 1:
+            return QStringLiteral("Calendar Mode");
+        case 2:
+            return QStringLiteral("Calendar Mode w/ Manual Override");
+        default:
+            return QStringLiteral("Error - Mode = %1").arg(mode);
+    }
+}

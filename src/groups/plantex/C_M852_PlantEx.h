@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QString>
 #include <QTime>
 
 #include "groups/CDataGroup.h"
@@ -22,6 +23,10 @@ public:
     static constexpr qint32 kMaxRunMinutes = 5999;
 
     explicit C_M852_PlantEx(CMsgManager* manager = nullptr, QObject* parent = nullptr);
+
+    // The window's text of an exerciser mode: "Manual Mode", "Calendar Mode", "Calendar Mode w/
+    // Manual Override", or "Error - Mode = <n>".
+    [[nodiscard]] static QString ModeText(qint32 mode);
 
     // 0 manual, 1 calendar, 2 calendar with manual override; any value is kept.
     [[nodiscard]] qint32 ExerMode() const { return m_ExerMode; }

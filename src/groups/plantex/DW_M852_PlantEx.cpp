@@ -103,18 +103,7 @@ QLabel* DW_M852_PlantEx::valueLabel(const char* name, const QString& initial) {
     return l;
 }
 
-QString DW_M852_PlantEx::ModeText(qint32 mode) {
-    switch (mode) {
-        case 0:
-            return QStringLiteral("Manual Mode");
-        case 1:
-            return QStringLiteral("Calendar Mode");
-        case 2:
-            return QStringLiteral("Calendar Mode w/ Manual Override");
-        default:
-            return QStringLiteral("Error - Mode = %1").arg(mode);
-    }
-}
+QString DW_M852_PlantEx::ModeText(qint32 mode) { return C_M852_PlantEx::ModeText(mode); }
 
 QString DW_M852_PlantEx::DateText(const QDate& date) {
     return PackedDate::FormatDate(date, QStringLiteral("d MMMM yyyy"));

@@ -99,3 +99,11 @@ void C_M852_SysInfo::DecodeBlock(int block, const Registers& r) {
 std::vector<qint16> C_M852_SysInfo::EncodeBlock(int block) const {
     return PackText(m_texts[block], kWrites[block].count);
 }
+
+QString C_M852_SysInfo::ControlVersionText(int major, int minor) {
+    return QStringLiteral("%1.%2").arg(major).arg(minor, 2, 10, QLatin1Char('0'));
+}
+
+QString C_M852_SysInfo::PicVersionText(int major, int minor) { return QStringLiteral("%1.%2").arg(major).arg(minor); }
+
+QString C_M852_SysInfo::DeviceIdText(qint16 id) { return QStringLiteral("0x") + QString::number(quint16(id), 16).toUpper(); }

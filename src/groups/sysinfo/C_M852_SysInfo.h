@@ -47,6 +47,11 @@ public:
     [[nodiscard]] static QString ShownText(const QString& text);
     // Major.minor of a module version byte (high nibble, low nibble); "N/A" when both are 0.
     [[nodiscard]] static QString FormatModuleVersion(int major, int minor);
+    // The window's texts of the controller version ("2.03"), the PIC version ("2.3") and the device
+    // ID ("0x12C", a negative ID as its 16-bit pattern).
+    [[nodiscard]] static QString ControlVersionText(int major, int minor);
+    [[nodiscard]] static QString PicVersionText(int major, int minor);
+    [[nodiscard]] static QString DeviceIdText(qint16 id);
 
 protected:
     void DecodeBlock(int block, const Registers& regs) override;

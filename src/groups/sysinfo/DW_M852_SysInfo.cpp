@@ -75,17 +75,15 @@ DW_M852_SysInfo::DW_M852_SysInfo(std::unique_ptr<C_M852_SysInfo> data, QWidget* 
     grid->setRowStretch(row, 1);
 }
 
-QString DW_M852_SysInfo::DeviceIdText(qint16 id) {
-    return QStringLiteral("0x") + QString::number(quint16(id), 16).toUpper();
-}
+QString DW_M852_SysInfo::DeviceIdText(qint16 id) { return C_M852_SysInfo::DeviceIdText(id); }
 
 void DW_M852_SysInfo::UpdateDisplay() {
     const C_M852_SysInfo& d = *m_Info;
     for (int t = 0; t < 7; ++t)
         m_text[t]->setText(C_M852_SysInfo::ShownText(d.TextField(C_M852_SysInfo::Text(t))));
     lblDeviceID->setText(DeviceIdText(d.DeviceID()));
-    lblControlVersion->setText(QStringLiteral("%1.%2").arg(d.ControlMajor()).arg(d.ControlMinor(), 2, 10, QLatin1Char('0')));
-    lblPICVersion->setText(QStringLiteral("%1.%2").arg(d.PICMajor()).arg(d.PICMinor()));
+    lblControlVersion->setText(C_M852_SysInfo::ControlVersionText(d.ControlMajor(), d.ControlMinor()));
+    lblPICVersion->setText(C_M852_SysInfo::PicVersionText(d.PICMajor(), d.PICMinor()));
     for (int k = 1; k <= 4; ++k)
         lblROBVersion[k - 1]->setText(C_M852_SysInfo::FormatModuleVersion(d.ModuleMajor(k), d.ModuleMinor(k)));
 }

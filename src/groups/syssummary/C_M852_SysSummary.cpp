@@ -91,3 +91,35 @@ std::vector<qint16> C_M852_SysSummary::EncodeBlock(int block) const {
     if (block == 0) return {EncodedOptions(), m_NumROBs};
     return {m_RatedCurrent, EncodedModes()};
 }
+
+namespace {
+
+QString pick(qint32 value, std::initializer_list<const char*> texts) {
+    if (value < 0 || value >= qint32(texts.size())) return QStringLiteral("DEBUG: Unknown");
+    return QString::fromLatin1(*(texts.begin() + value));
+}
+
+}  // namespace
+
+QString C_M852_SysSummary::TransitionModeText(qint32 mode) {
+    return pick(mode, {"Open", "Programmed", "Closed"});
+}
+
+QString C_M852_SysSummary::ModeOfOpText(qint32 mode) {
+    return pick(mode, {"Genset - Genset", "Genset - Utility", "Utility - Utility"});
+}
+
+QString C_M852_SysSummary::SupTransModeText(qint32 mode) { return pick(mode, {"Auto Override", "Non Auto"}); }
+
+QString C_M852_SysSummary::SupSwitchPosText(qint32 pos) { return pick(pos, {"Auto", "Manual"}); }
+
+QString C_M852_SysSummary::EnabledText(bool on) {
+    return on ? QStringLiteral("Enabled") : QStringLiteral("Disabled");
+}
+
+QString C_M852_SysSummary::InPhaseMonitorText(bool on, qint16 angle, qint32 leadLag) {
+    QString text =
+        EnabledText(on) + QStringLiteral(" ( ") + QString::number(angle) + QStringLiteral(" deg. ");
+    if (angle != 0) text += leadLag == 1 ? QStringLiteral("LEAD") : QStringLiteral("LAG");
+    return text + QStringLiteral(" )");
+}

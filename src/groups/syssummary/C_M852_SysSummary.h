@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "groups/CDataGroup.h"
 
 // System summary: the transfer switch's overall state (register 1), rated current and the mode bits
@@ -14,6 +16,16 @@ public:
     static constexpr qint16 kMaxROBs = 4;
 
     explicit C_M852_SysSummary(CMsgManager* manager = nullptr, QObject* parent = nullptr);
+
+    // The window's texts of the settings, shared with the setup file's field table. A value outside
+    // its list shows "DEBUG: Unknown".
+    [[nodiscard]] static QString TransitionModeText(qint32 mode);  // Open, Programmed, Closed
+    [[nodiscard]] static QString ModeOfOpText(qint32 mode);        // Genset - Genset, ...
+    [[nodiscard]] static QString SupTransModeText(qint32 mode);    // Auto Override, Non Auto
+    [[nodiscard]] static QString SupSwitchPosText(qint32 pos);     // Auto, Manual
+    [[nodiscard]] static QString EnabledText(bool on);             // Enabled, Disabled
+    // "Enabled ( 15 deg. LEAD )"; angle 0 gives "Disabled ( 0 deg.  )" with no LEAD or LAG.
+    [[nodiscard]] static QString InPhaseMonitorText(bool on, qint16 angle, qint32 leadLag);
 
     // Register 1.
     [[nodiscard]] qint32 ContactPos() const { return m_ContactPos; }            // 0..3

@@ -14,14 +14,12 @@ namespace {
 constexpr qint16 kSystemReady = 232;
 constexpr int kCaptionId = 1100;
 
-QString unknown() { return QStringLiteral("DEBUG: Unknown"); }
-
 QString pick(qint32 value, std::initializer_list<const char*> texts) {
-    if (value < 0 || value >= qint32(texts.size())) return unknown();
+    if (value < 0 || value >= qint32(texts.size())) return QStringLiteral("DEBUG: Unknown");
     return QString::fromLatin1(*(texts.begin() + value));
 }
 
-QString enabled(bool on) { return on ? QStringLiteral("Enabled") : QStringLiteral("Disabled"); }
+QString enabled(bool on) { return C_M852_SysSummary::EnabledText(on); }
 QString yesNo(bool on) { return on ? QStringLiteral("Yes") : QStringLiteral("No"); }
 
 }  // namespace
@@ -98,9 +96,7 @@ void DW_M852_SysSummary::buildUi() {
 }
 
 QString DW_M852_SysSummary::BuildStrIPM(bool on, qint16 angle, qint32 leadLag) {
-    QString text = enabled(on) + QStringLiteral(" ( ") + QString::number(angle) + QStringLiteral(" deg. ");
-    if (angle != 0) text += leadLag == 1 ? QStringLiteral("LEAD") : QStringLiteral("LAG");
-    return text + QStringLiteral(" )");
+    return C_M852_SysSummary::InPhaseMonitorText(on, angle, leadLag);
 }
 
 QString DW_M852_SysSummary::SysStateText(qint16 code) {
@@ -123,12 +119,12 @@ void DW_M852_SysSummary::UpdateDisplay() {
     lblNumROBs->setText(QString::number(d.NumROBs()));
     lblRatedCurrent->setText(QString::number(d.RatedCurrent()));
     lblContactPos->setText(pick(d.ContactPos(), {"Off", "Source N", "Source E", "Fault"}));
-    lblTransitionMode->setText(pick(d.TransitionMode(), {"Open", "Programmed", "Closed"}));
+    lblTransitionMode->setText(C_M852_SysSummary::TransitionModeText(d.TransitionMode()));
     lblPrefSourceAvail->setText(yesNo(d.PrefSourceAvail()));
     lblStandbySourceAvail->setText(yesNo(d.StandbySourceAvail()));
-    lblModeOfOp->setText(pick(d.ModeOfOp(), {"Genset - Genset", "Genset - Utility", "Utility - Utility"}));
-    lblSupTransMode->setText(pick(d.SupTransMode(), {"Auto Override", "Non Auto"}));
-    lblSupSwitchPos->setText(pick(d.SupSwitchPos(), {"Auto", "Manual"}));
+    lblModeOfOp->setText(C_M852_SysSummary::ModeOfOpText(d.ModeOfOp()));
+    lblSupTransMode->setText(C_M852_SysSummary::SupTransModeText(d.SupTransMode()));
+    lblSupSwitchPos->setText(C_M852_SysSummary::SupSwitchPosText(d.SupSwitchPos()));
 }
 
 QList<QWidget*> DW_M852_SysSummary::SetupTargets() const {

@@ -49,8 +49,9 @@ bool C_M852_TimeDelay::Fits(Delay d, const QString& text) {
     return std::isfinite(*v) && *v >= -32768 && *v <= (tenths ? kMaxTenths : kMaxSeconds);
 }
 
-QString C_M852_TimeDelay::Text(Delay d) const {
-    const qint16 raw = Raw(d);
+QString C_M852_TimeDelay::Text(Delay d) const { return TextOf(d, Raw(d)); }
+
+QString C_M852_TimeDelay::TextOf(Delay d, qint16 raw) {
     return InTenths(d) ? FormatMinSec(raw / 10.0, 1) : FormatMinSec(raw, 0);
 }
 

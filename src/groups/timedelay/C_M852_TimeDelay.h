@@ -43,6 +43,8 @@ public:
 
     // FormatMinSec(register, 0), or FormatMinSec(register / 10, 1) for the tenth-based delays.
     [[nodiscard]] QString Text(Delay d) const;
+    // The same text of a register value `raw` of delay d.
+    [[nodiscard]] static QString TextOf(Delay d, qint16 raw);
     // ParseTimeText(text, 0), or ToSignedWord(ParseTimeText(text, 1)); an OverflowError (the delay
     // keeps its value) when the result does not fit the register.
     void setText(Delay d, const QString& text);
