@@ -241,8 +241,9 @@ private slots:
         }
         QVERIFY2(err.contains("4 of 12 blocks confirmed"), err.constData());
         target->stop();
-        QVERIFY(cli.waitForFinished(20000));
+        const bool ended = cli.waitForFinished(20000);
         err += cli.readAllStandardError();
+        QVERIFY2(ended, err.constData());
         const QString text = QString::fromLocal8Bit(err);
         QCOMPARE(cli.exitCode(), 1);
         QVERIFY2(text.contains(QLatin1String("the port was lost")), qPrintable(text));
