@@ -150,6 +150,16 @@ void CSetupRestore::exchangeClosed(const LinkExchange& x) {
     tryFailed(b);
 }
 
+void CSetupRestore::linkClosed() {
+    if (!m_running) return;
+    // A packet that left the queue without opening an exchange (the port failed under its send) is
+    // told of by nothing else, and no scan tick follows: whether it reached the controller is
+    // unknown. The packets still queued are aborted next and settle there.
+    noteSent();
+    for (Block& b : m_blocks)
+        if (b.state == State::Pending && !b.packet->IsQueued()) settle(b, State::NoEcho);
+}
+
 void CSetupRestore::OnScanTick() {
     if (!m_running) return;
     for (Block& b : m_blocks)

@@ -66,6 +66,7 @@ public:
 
     // --- IExchangeObserver ----------------------------------------------------------------------
     void exchangeClosed(const LinkExchange& exchange) override;
+    void linkClosed() override;
     [[nodiscard]] bool wantsDetail() const override { return false; }
 
 signals:

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QStringList>
+#include <algorithm>
 #include <vector>
 
 #include "base/StringTable.h"
@@ -337,6 +338,10 @@ QList<Violation> check(const SetupRecord::Words& words) {
                                   .value_or(QStringLiteral("Window %1").arg(rule.windowType));
         out.append(Violation{rule.reg, group, rule.field, value, allowed});
     }
+    // The rules run in file order (the calendar first); the list is read by register, so the
+    // source and setpoint fields lead and a shortened list does not show only calendar events.
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Violation& a, const Violation& b) { return a.reg < b.reg; });
     return out;
 }
 

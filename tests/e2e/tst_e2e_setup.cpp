@@ -192,7 +192,14 @@ private slots:
                     o.value(QLatin1String("start")).toInt() != b.start)
                     continue;
                 ++writes;
-                if (!o.value(QLatin1String("dropped")).toBool()) ++answered;
+                // The simulator logs what befell its reply under "fault": a dropped (or damaged)
+                // reply never reached the program, so that write was not confirmed.
+                const QJsonObject fault = o.value(QLatin1String("fault")).toObject();
+                if (o.value(QLatin1String("answer")).toString() == QLatin1String("ok") &&
+                    !fault.value(QLatin1String("dropped")).toBool() &&
+                    !fault.value(QLatin1String("crc")).toBool() &&
+                    !fault.value(QLatin1String("truncated")).toBool())
+                    ++answered;
             }
             const QString range = QStringLiteral("(registers %1-%2)").arg(b.start).arg(b.start + b.count - 1);
             const bool listed = std::any_of(notConfirmed.cbegin(), notConfirmed.cend(),
@@ -235,8 +242,9 @@ private slots:
         }
         QVERIFY2(err.contains("4 of 12 blocks confirmed"), err.constData());
         target->stop();
-        QVERIFY(cli.waitForFinished(20000));
+        const bool ended = cli.waitForFinished(20000);
         err += cli.readAllStandardError();
+        QVERIFY2(ended, err.constData());
         const QString text = QString::fromLocal8Bit(err);
         QCOMPARE(cli.exitCode(), 1);
         QVERIFY2(text.contains(QLatin1String("the port was lost")), qPrintable(text));

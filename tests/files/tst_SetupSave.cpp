@@ -738,8 +738,9 @@ private slots:
         const auto asked = s.ui.callsOf(ScriptedUiServices::Kind::Message).last();
         QVERIFY2(asked.text.contains(QLatin1String("of zeros.sdf are outside what the setup dialogs accept")),
                  qPrintable(asked.text));
-        QVERIFY(asked.text.contains(QLatin1String(
-            "Setpoints - Voltage, Over Volt Dropout (Source N), register 45: 0 % (allowed: 105 to 135 %)")));
+        QVERIFY2(asked.text.contains(QLatin1String("Setpoints - Voltage, Over Volt Dropout (Source N), "
+                                                   "register 45: 0 % (allowed: 105 to 135 %)")),
+                 qPrintable(asked.text));
         QCOMPARE(asked.buttons, ui::Buttons::YesNoDefaultNo);
         QCOMPARE(s.app.MsgManager()->queueSize(), queued);
 
@@ -765,14 +766,17 @@ private slots:
         QVERIFY(w.setupProgress()->isHidden());
         QVERIFY(s.ui.allConsumed());
 
-        // The view-only role gets neither the menu item nor the command.
+        // The view-only role gets neither the command nor the menu item: the item still enabled from
+        // the last time the menu opened, the command itself refuses before asking for a file; the
+        // menu opened again offers it disabled (a disabled item is not triggered at all).
         s.app.CurrentUser()->setRole(4);
-        s.openFileMenu();
-        QVERIFY(!restore->isEnabled());
+        QVERIFY(restore->isEnabled());
         s.ui.queueMessage(ui::Answer::Ok, QStringLiteral("may not change the controller's settings"));
         restore->trigger();
         QVERIFY(s.ui.callsOf(ScriptedUiServices::Kind::FileDialog).size() == 3);
         QVERIFY(s.ui.allConsumed());
+        s.openFileMenu();
+        QVERIFY(!restore->isEnabled());
     }
 
     // A data group's write is reported: confirmed in the status bar; refused by the controller, and

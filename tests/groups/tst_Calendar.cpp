@@ -222,8 +222,8 @@ private slots:
         QCOMPARE(runTime, QStringLiteral("0:10"));
     }
 
-    // Run time 0-5999 minutes, repeat 1-12: an invalid box turns light red, keeps the focus, and OK
-    // writes nothing until it is corrected.
+    // Run time 0-32767 minutes (what the register holds), repeat 1-12: an invalid box turns light
+    // red, keeps the focus, and OK writes nothing until it is corrected.
     void boxesCheckedOnLeaving_data() {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("typed");
@@ -237,9 +237,9 @@ private slots:
         QTest::newRow("repeat empty") << "txtRepeatRate_3"
                                       << ""
                                       << "2";
-        QTest::newRow("run time 100:00") << "txtRunTime_3"
-                                         << "100:00"
-                                         << "99:59";
+        QTest::newRow("run time 546:08") << "txtRunTime_3"
+                                         << "546:08"
+                                         << "546:07";
         QTest::newRow("run time empty") << "txtRunTime_3"
                                         << ""
                                         << "0";

@@ -248,8 +248,6 @@ private slots:
         QTest::newRow("6000 minutes") << "100:00";
         QTest::newRow("empty") << "";
         QTest::newRow("colon only") << ":";
-        QTest::newRow("pasted letters") << "1:3x";
-        QTest::newRow("two colons (pasted)") << "1:2:3";
     }
     void runTimeBoxChecked() {
         QFETCH(QString, typed);
@@ -287,6 +285,33 @@ private slots:
         const QList<QByteArray> writes = writesOf(rig.host.sent.mid(before));
         QCOMPARE(writes.size(), 1);
         QCOMPARE(frameValues(writes[0]), (QList<quint16>{0, 120}));
+    }
+
+    // Pasted text the keys could not type is refused whole, with a beep: the box keeps its text.
+    void runTimePasteRefused_data() {
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("letters") << "1:3x";
+        QTest::newRow("two colons") << "1:2:3";
+    }
+    void runTimePasteRefused() {
+        QFETCH(QString, pasted);
+        GroupTestRig rig;
+        CDisplayWindow* w = openExerciser(rig);
+        rig.cycle();
+        ScriptedUiServices ui;
+        QString held, shown;
+        ui.queueDialog(QStringLiteral("SU_M852_PlantEx"), [&](QDialog& d) {
+            auto* box = d.findChild<QLineEdit*>("txtExerLength");
+            held = box->text();
+            box->selectAll();
+            box->insert(pasted);
+            shown = box->text();
+            return ScriptedUiServices::click(d, "cmdCancel");
+        });
+        w->RunSetup();
+        QVERIFY(!held.isEmpty());
+        QCOMPARE(shown, held);
+        QCOMPARE(ui.beeps(), 1);
     }
 
     // A double-click on a frame opens the dialog, as on the labels and the background.

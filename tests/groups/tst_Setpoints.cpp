@@ -247,12 +247,12 @@ private slots:
         ui2.queueDialog([&](QDialog& d) {
             auto label = [&d](const char* n) { return d.findChild<QLabel*>(QLatin1String(n))->text(); };
             freq << label("lblOverPickFreq_1") << label("lblOverDropFreq_1");
-            ScriptedUiServices::setText(d, "txtOverPick_1", "105.5");
+            ScriptedUiServices::setText(d, "txtOverPick_1", "106");
             freq << label("lblOverPickFreq_1") << label("lblOverDropFreq_1");
             return ScriptedUiServices::click(d, "cmdCancel");
         });
         f->RunSetup();
-        QCOMPARE(freq, QStringList({"66.0 Hz", "67.3 Hz", "63.3 Hz", "64.6 Hz"}));
+        QCOMPARE(freq, QStringList({"66.0 Hz", "67.3 Hz", "63.6 Hz", "64.9 Hz"}));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "SetpointTestUtil.h"
 #include "base/ComponentError.h"
 #include "groups/InputValidation.h"
+#include "groups/SharedRoutines.h"
 #include "groups/activetimedelay/C_M852_ActiveTimeDelay.h"
 #include "groups/loadctrl/C_M852_LoadCtrl.h"
 #include "groups/timedelay/C_M852_TimeDelay.h"
@@ -53,8 +54,8 @@ private slots:
                                                   << "06:00.0" << 8 << 3600;
         QTest::newRow("off to standby 1:15.5") << "txtOffToStdby"
                                                << "1:15.5" << 9 << 755;
-        QTest::newRow("engine start 1:2:3") << "txtEngStartB"
-                                            << "1:2:3" << 1 << 3723;
+        QTest::newRow("engine start 62:03") << "txtEngStartB"
+                                            << "62:03" << 1 << 3723;
         QTest::newRow("cooldown 32767 s") << "txtEngCoolA"
                                           << "32767" << 4 << 32767;
         QTest::newRow("empty stores 0") << "txtAcquireStdby"
@@ -310,30 +311,35 @@ private slots:
         QTest::addColumn<QString>("entered");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<int>("seconds");
-        QTest::newRow("60:01") << "60:01" << false << 0;
-        QTest::newRow("60:00") << "60:00" << true << 3600;
-        QTest::newRow("3600") << "3600" << true << 3600;
-        QTest::newRow("3601") << "3601" << false << 0;
-        QTest::newRow("1:2:3") << "1:2:3" << false << 0;
-        QTest::newRow("12a") << "12a" << false << 0;
-        QTest::newRow("1:5") << "1:5" << true << 65;
-        QTest::newRow("1.5") << "1.5" << false << 0;
+        QTest::addColumn<bool>("typeable");  // else the keys refuse it, pasted as well as typed
+        QTest::newRow("60:01") << "60:01" << false << 0 << true;
+        QTest::newRow("60:00") << "60:00" << true << 3600 << true;
+        QTest::newRow("3600") << "3600" << true << 3600 << true;
+        QTest::newRow("3601") << "3601" << false << 0 << true;
+        QTest::newRow("1:2:3") << "1:2:3" << false << 0 << false;
+        QTest::newRow("12a") << "12a" << false << 0 << false;
+        QTest::newRow("1:5") << "1:5" << true << 65 << true;
+        QTest::newRow("1.5") << "1.5" << false << 0 << false;
     }
     void loadCtrlTexts() {
         QFETCH(QString, entered);
         QFETCH(bool, valid);
         QFETCH(int, seconds);
+        QFETCH(bool, typeable);
         QCOMPARE(C_M852_LoadCtrl::IsValidText(entered), valid);
         GroupTestRig rig;
         CDisplayWindow* w = openWindow(rig, kLoadCtrl);
         ScriptedUiServices ui;
         bool red = false, focusKept = false;
+        QString held, shown;
         ui.queueDialog(QStringLiteral("SU_M852_LoadCtrl"), [&](QDialog& d) {
             auto* b = d.findChild<QLineEdit*>("txtTimeDelay_20");
             b->setFocus();
             waitForFocus(b);
+            held = b->text();
             b->selectAll();  // replaced as the user does
             b->insert(entered);
+            shown = b->text();
             QTest::keyClick(b, Qt::Key_Tab);
             QCoreApplication::processEvents();
             red = BackColor(b) == kInvalidBackColor;
@@ -341,9 +347,20 @@ private slots:
             return ScriptedUiServices::click(d, "cmdOK");
         });
         w->RunSetup();
+        const QList<Write> writes = writesSent(rig);
+        if (!typeable) {
+            // Refused whole with a beep: the box keeps the controller's value and OK writes it back.
+            QCOMPARE(shown, held);
+            QCOMPARE(ui.beeps(), 1);
+            QVERIFY(!red);
+            QVERIFY(!focusKept);
+            QCOMPARE(writes.size(), 1);
+            QCOMPARE(writes[0].values[20], quint16(ParseTimeText(held, 0)));
+            return;
+        }
+        QCOMPARE(shown, entered);
         QCOMPARE(red, !valid);
         QCOMPARE(focusKept, !valid);
-        const QList<Write> writes = writesSent(rig);
         QCOMPARE(writes.size(), valid ? 1 : 0);
         if (valid) {
             QCOMPARE(writes[0].start, 750);
