@@ -150,7 +150,7 @@ public:
     LogRun(const CliOptions& options, LogOptions log, QTextStream& err)
         : m_log(std::move(log)), m_err(err), m_file(m_log.file, m_log.rotate) {
         m_manager.setScanHost(&m_loop);
-        CliTrace::attach(m_manager);
+        CliTrace::attach(m_manager, m_loop.serial());
         m_loop.setManager(&m_manager);
         m_loop.setReadScanRate(static_cast<qint16>(options.scanRateMs));
         m_loop.setWriteScanRate(static_cast<qint16>(options.scanRateMs));

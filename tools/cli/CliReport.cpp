@@ -136,7 +136,7 @@ int Run(const QStringList& args, QTextStream& out, QTextStream& err) {
     CScanLoop loop;
     CMsgManager manager;
     manager.setScanHost(&loop);
-    CliTrace::attach(manager);
+    CliTrace::attach(manager, loop.serial());
     loop.setManager(&manager);
     loop.setReadScanRate(static_cast<qint16>(options->scanRateMs));
     loop.setWriteScanRate(static_cast<qint16>(options->scanRateMs));

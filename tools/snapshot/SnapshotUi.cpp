@@ -276,7 +276,3 @@ QString SnapshotUi::apply(QWidget& dialog, const EditStep& step) {
     return QStringLiteral("unknown step");
 }
 
-// A notice waits for nobody: printed as it would be shown.
-void SnapshotUi::notice(QWidget*, const QString& text, const QString& title, ui::Icon) {
-    say(QStringLiteral("notice \"%1\": %2").arg(title, oneLine(text)));
-}
