@@ -846,7 +846,7 @@ void TestE2eEngine::cliFailures_data() {
     row("count 126", {"read", "1", "126"}, 2, "COUNT must be from 1 to 125");
     row("value too large", {"write", "45", "65536"}, 2, "VALUE must be");
     row("single with two values", {"write", "--single", "45", "1", "2"}, 2, "exactly one VALUE");
-    row("port and device", {"--port", "1", "--device", "/dev/null", "read", "1", "1"}, 2, "not both");
+    row("port and device", {"--port", "1", "--device", "/dev/null", "read", "1", "1"}, 2, "give one of --port, --device and --tcp");
     row("port out of range", {"--port", "256", "read", "1", "1"}, 2, "--port must be");
     row("scan rate 0", {"--scan-rate", "0", "read", "1", "1"}, 2, "--scan-rate must be");
     row("scan rate neither auto nor a number", {"--scan-rate", "automatic", "read", "1", "1"}, 2,
