@@ -33,7 +33,6 @@ constexpr qint32 kMaxLoadDelaySeconds = 3600;   // 60:00, the Load Control Setup
 constexpr qint32 kMaxRunMinutes = 5999;         // 99:59, the exerciser's manual run time
 constexpr qint32 kMaxCalendarMinutes = 32767;   // a calendar event's run time: the register's range
 constexpr qint32 kLastEventCode = 232;         // event texts exist for 0..232
-constexpr int kExtEngStartRegister = 740;      // bit 0
 
 const QString kSourceN = QStringLiteral(" (Source N)");
 const QString kSourceE = QStringLiteral(" (Source E)");

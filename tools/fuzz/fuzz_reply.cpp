@@ -73,8 +73,9 @@ std::optional<Expected> expectedReply(const Request& request, const QByteArray& 
             if (line.size() < 3) return std::nullopt;
             const int byteCount = quint8(line[2]);
             if (byteCount == 0 || byteCount % 2 != 0 || !crcIntact(line, 3 + byteCount)) return std::nullopt;
-            // The request's count is delivered; a shorter reply cannot fill it.
-            if (byteCount / 2 < request.numReg) return std::nullopt;
+            // Exactly the request's count: a shorter reply cannot fill it, and a longer one is
+            // another block's (a late reply to an earlier request).
+            if (byteCount != 2 * request.numReg) return std::nullopt;
             e.startingReg = kStartingReg;
             for (int i = 0; i < request.numReg; ++i) e.data.append(wordAt(line, 3 + 2 * i));
             return e;
