@@ -17,20 +17,7 @@
 
 namespace {
 
-// Index of the command word in `args`, or -1.
-int commandIndex(const QStringList& args) {
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        if (a == QLatin1String("--help") || a == QLatin1String("-h") || a == QLatin1String("--version"))
-            return -1;
-        if (a.startsWith(QLatin1Char('-'))) {
-            if (CliOptions::takesValue(a)) ++i;
-            continue;
-        }
-        return i;
-    }
-    return -1;
-}
+int commandIndex(const QStringList& args) { return CliOptions::commandIndex(args); }
 
 // One run: the program's engine and scan loop with the history group's own data object, whose
 // seven polls run until every block has been decoded once.

@@ -27,24 +27,7 @@
 
 namespace {
 
-bool takesValue(const QString& arg) {
-    return arg == QLatin1String("--port") || arg == QLatin1String("--device") ||
-           arg == QLatin1String("--scan-rate") || arg == QLatin1String("--tries");
-}
-
-int commandIndex(const QStringList& args) {
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        if (a == QLatin1String("--help") || a == QLatin1String("-h") || a == QLatin1String("--version"))
-            return -1;
-        if (a.startsWith(QLatin1Char('-'))) {
-            if (takesValue(a)) ++i;
-            continue;
-        }
-        return i;
-    }
-    return -1;
-}
+int commandIndex(const QStringList& args) { return CliOptions::commandIndex(args); }
 
 struct LogOptions {
     qint64 everyMs = 1000;
@@ -156,19 +139,8 @@ public:
         m_loop.setWriteScanRate(static_cast<qint16>(options.scanRateMs));
         m_loop.setAutomaticScanRate(options.automaticScanRate);
         CSerialService& serial = m_loop.serial();
-        serial.setBuiltInPortFactory(sim::BuiltInController().portFactory());
-        serial.COM_Initialize();
-        if (!options.device.isEmpty()) {
-            const int conventional = SerialDeviceNames::conventionalNumber(options.device);
-            const int number = conventional >= 1 ? conventional : CSerialService::maxPortNumber();
-            const QString path = conventional == number && conventional >= 1
-                                     ? SerialDeviceNames::conventionalDevice(number)
-                                     : options.device;
-            serial.setPortOverrides({{number, path}});
-            serial.setCOM_Number(static_cast<qint16>(number));
-        } else {
-            serial.setCOM_Number(static_cast<qint16>(options.port));
-        }
+        options.configure(serial);
+        m_simulated = options.usesSimulator();
         m_packet = std::make_shared<CMsgPacketNode>();
         m_packet->setWinID(static_cast<qint16>(C_M852_SourceInfo::kWinID));
         m_packet->setDeviceAddr(0);
@@ -196,7 +168,7 @@ public:
             finishSoon(4, m_file.error());
             return;
         }
-        if (m_loop.serial().COM_Number() == 0)
+        if (m_simulated)
             m_err << "field-console-cli: port 0: using the built-in simulated controller, not a real device\n"
                   << Qt::flush;
         m_source = std::make_unique<C_M852_SourceInfo>(&m_manager);
@@ -308,6 +280,7 @@ private:
 
     LogOptions m_log;
     QTextStream& m_err;
+    bool m_simulated = false;  // port 0: the built-in simulated controller
     trends::csv::Log m_file;
     CScanLoop m_loop;
     CMsgManager m_manager;

@@ -249,6 +249,20 @@ std::optional<CliOptions> CliOptions::parse(const QStringList& args, QString* er
     return o;
 }
 
+int CliOptions::commandIndex(const QStringList& args) {
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a == QLatin1String("--help") || a == QLatin1String("-h") || a == QLatin1String("--version"))
+            return -1;
+        if (a.startsWith(QLatin1Char('-'))) {
+            if (takesValue(a)) ++i;
+            continue;
+        }
+        return i;
+    }
+    return -1;
+}
+
 bool CliOptions::takesValue(const QString& arg) {
     static const QStringList names{QStringLiteral("--port"),      QStringLiteral("--device"),
                                    QStringLiteral("--scan-rate"), QStringLiteral("--tries"),

@@ -47,6 +47,9 @@ struct CliOptions {
     // Global options that take their value in the next argument (unless written --name=VALUE), for
     // the commands that find their command word before handing the line to parse().
     [[nodiscard]] static bool takesValue(const QString& arg);
+    // Index of the command word in `args` (the first argument that is no option or option value), or
+    // -1 when there is none or the line asks for help or the version.
+    [[nodiscard]] static int commandIndex(const QStringList& args);
 
     // Sets up `serial` for the port these options name: the built-in simulated controller, a device
     // or a port number, or the network connection.

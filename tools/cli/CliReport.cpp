@@ -22,23 +22,10 @@ constexpr int kNoReply = 1;
 constexpr int kUsageOrFile = 2;
 constexpr int kPortFailure = 3;
 
-bool takesValue(const QString& arg) {
-    return arg == QLatin1String("--port") || arg == QLatin1String("--device") ||
-           arg == QLatin1String("--scan-rate") || arg == QLatin1String("--tries");
-}
-
+// Index of the word "report" when it is the command word, or -1.
 int commandIndex(const QStringList& args) {
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        if (a == QLatin1String("--help") || a == QLatin1String("-h") || a == QLatin1String("--version"))
-            return -1;
-        if (a.startsWith(QLatin1Char('-'))) {
-            if (takesValue(a)) ++i;
-            continue;
-        }
-        return a == QLatin1String("report") ? i : -1;
-    }
-    return -1;
+    const int i = CliOptions::commandIndex(args);
+    return i >= 0 && args.at(i) == QLatin1String("report") ? i : -1;
 }
 
 struct ReportArgs {
@@ -142,23 +129,10 @@ int Run(const QStringList& args, QTextStream& out, QTextStream& err) {
     loop.setWriteScanRate(static_cast<qint16>(options->scanRateMs));
     loop.setAutomaticScanRate(options->automaticScanRate);
     CSerialService& serial = loop.serial();
-    serial.setBuiltInPortFactory(sim::BuiltInController().portFactory());
-    serial.COM_Initialize();
-    if (!options->device.isEmpty()) {
-        const int conventional = SerialDeviceNames::conventionalNumber(options->device);
-        const int number = conventional >= 1 ? conventional : CSerialService::maxPortNumber();
-        const QString path = conventional == number && conventional >= 1
-                                 ? SerialDeviceNames::conventionalDevice(number)
-                                 : options->device;
-        serial.setPortOverrides({{number, path}});
-        serial.setCOM_Number(static_cast<qint16>(number));
-        data.connection = options->device;
-    } else {
-        serial.setCOM_Number(static_cast<qint16>(options->port));
-        data.connection = options->port == 0 ? QStringLiteral("built-in simulated controller (port 0)")
-                                             : QStringLiteral("port %1").arg(options->port);
-    }
-    if (serial.COM_Number() == 0)
+    options->configure(serial);
+    data.connection = options->usesSimulator() ? QStringLiteral("built-in simulated controller (port 0)")
+                                               : options->portName(serial);
+    if (options->usesSimulator())
         err << "field-console-cli: port 0: using the built-in simulated controller, not a real device\n"
             << Qt::flush;
 
