@@ -3,9 +3,12 @@
 // its transaction and unit ids, which replies are taken, the frames the monitors see, and the
 // connection faults with their messages.
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -41,6 +44,8 @@ struct Gateway {
     QPointer<QTcpSocket> client;
     QByteArray received;
 
+    std::vector<std::unique_ptr<QTcpSocket>> fillers;
+
     bool listen() {
         if (!server.listen(QHostAddress::LocalHost, 0)) return false;
         QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
@@ -57,6 +62,24 @@ struct Gateway {
         t.framing = framing;
         t.unitId = unit;
         return t;
+    }
+    // Makes the next connect to this gateway hang, as to a host that is down or a filtered port: a
+    // listener with no backlog that accepts nothing, whose queue is filled with connections until one
+    // of them stays unanswered (the system then drops the handshake's first packet and the
+    // connecting side retries until it gives up). False when the queue could not be filled.
+    bool listenWithoutAnswering() {
+        server.setListenBacklogSize(0);
+        if (!server.listen(QHostAddress::LocalHost, 0)) return false;
+        server.pauseAccepting();
+        for (int i = 0; i < 8; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            QSignalSpy connected(socket.get(), &QTcpSocket::connected);
+            socket->connectToHost(QHostAddress::LocalHost, server.serverPort());
+            const bool answered = connected.wait(500);
+            fillers.push_back(std::move(socket));
+            if (!answered) return true;
+        }
+        return false;
     }
     // Waits until `n` bytes have arrived and takes them.
     QByteArray take(qsizetype n) {
@@ -88,6 +111,8 @@ private slots:
     void connectFaults_data();
     void connectFaults();
     void engineThroughGateway();
+    void cliRefusedConnect_data();
+    void cliRefusedConnect();
 };
 
 void TestNet::parseAddress_data() {
@@ -227,6 +252,9 @@ void TestNet::connectFaults_data() {
     QTest::newRow("host not found") << "nohost" << CLinkDevice::FailureKind::HostNotFound << "host not found";
     QTest::newRow("closed by the device")
         << "closed" << CLinkDevice::FailureKind::Closed << "the device closed the connection";
+    QTest::newRow("no answer while connecting")
+        << "timeout" << CLinkDevice::FailureKind::TimedOut
+        << "no connection within 0.5 s (host down, unreachable or filtered)";
 }
 
 // Each fault reaches the serial service as a lost port with its own message, and the service is
@@ -235,19 +263,34 @@ void TestNet::connectFaults() {
     QFETCH(QString, fault);
     QFETCH(CLinkDevice::FailureKind, kind);
     QFETCH(QString, message);
+    const bool hang = fault == QLatin1String("timeout");
     Gateway gw;
-    QVERIFY(gw.listen());
+    if (hang)
+        QVERIFY2(gw.listenWithoutAnswering(), "a connect to a full listen queue was answered");
+    else
+        QVERIFY(gw.listen());
     NetworkTarget target = gw.target(NetworkTarget::Framing::RtuOverTcp);
     if (fault == QLatin1String("refused")) {
         gw.server.close();  // nothing listens on that port any more
     } else if (fault == QLatin1String("nohost")) {
         target.host = QStringLiteral("no-such-host.invalid");  // .invalid never resolves
     }
+    // A hanging connect is given up after half a second here rather than the 5 s of the program.
+    constexpr int kShortTimeoutMs = 500;
     CSerialService serial;
-    TcpLinkDevice::apply(serial, target);
+    TcpLinkDevice::apply(serial, target, hang ? kShortTimeoutMs : TcpLinkDevice::kDefaultConnectTimeoutMs);
     QSignalSpy connected(&serial, &CSerialService::portConnected);
     QSignalSpy lost(&serial, &CSerialService::portLost);
+    // The event loop keeps turning while the connection is being made: a timer of the user
+    // interface's keeps ticking.
+    QTimer beat;
+    int beats = 0;
+    connect(&beat, &QTimer::timeout, this, [&beats] { ++beats; });
+    beat.start(20);
+    QElapsedTimer clock;
+    clock.start();
     QVERIFY(serial.COM_OpenPort());  // returns at once: connecting runs in the background
+    QVERIFY(serial.isConnecting());
     QCOMPARE(serial.connectionLabel(), target.label());
     QSignalSpy failed(serial.linkPort(), &CLinkDevice::linkFailed);
     if (fault == QLatin1String("closed")) {
@@ -257,6 +300,13 @@ void TestNet::connectFaults() {
         gw.client->close();
     }
     QVERIFY(lost.wait(10000));
+    if (hang) {
+        // Given up by the transport's own timer, not at once (a coarse timer may fire a little
+        // early, hence the margin), and never connected; the timer ticked meanwhile.
+        QVERIFY2(clock.elapsed() >= kShortTimeoutMs * 8 / 10, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(connected.isEmpty());
+        QVERIFY2(beats >= 5, qPrintable(QString::number(beats)));
+    }
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.at(0).at(0).value<CLinkDevice::FailureKind>(), kind);
     const QString reason = lost.at(0).at(0).toString();
@@ -322,6 +372,55 @@ void TestNet::engineThroughGateway() {
     QCOMPARE(recorder.outcomes.at(0), ExchangeOutcome::Valid);
     QCOMPARE(recorder.outcomes.at(1), ExchangeOutcome::NoReply);
     QCOMPARE(recorder.wireRequests.at(0), mbap(1, 0, hex("03 00 1D 00 01")));
+}
+
+void TestNet::cliRefusedConnect_data() {
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QString>("prefix");  // what the message starts with after the program's name
+    QTest::newRow("read") << QStringList{"read", "1", "4"} << "";
+    QTest::newRow("write") << QStringList{"write", "23", "600"} << "";
+    QTest::newRow("events") << QStringList{"events"} << "";
+    QTest::newRow("save-setup") << QStringList{"save-setup", "DIR/saved.sdf"} << "";
+    QTest::newRow("restore-setup") << QStringList{"restore-setup", "DIR/valid.sdf"} << "";
+    QTest::newRow("compare-setup") << QStringList{"compare-setup", "live", "DIR/valid.sdf"} << "";
+    QTest::newRow("report") << QStringList{"report", "DIR/report.html"} << "report: ";
+    QTest::newRow("log to a file") << QStringList{"log", "--samples", "3", "DIR/values.csv"} << "";
+    QTest::newRow("log to standard output") << QStringList{"log", "--every", "0.2", "-"} << "";
+}
+
+// A network connection that cannot be made ends every command alike: exit status 3 and "cannot
+// connect: " with the transport's reason, whatever the command does with a port lost later.
+void TestNet::cliRefusedConnect() {
+    QFETCH(QStringList, command);
+    QFETCH(QString, prefix);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    auto cli = [](const QStringList& args) {
+        QProcess p;
+        p.start(QStringLiteral(FIELD_CONSOLE_CLI), args);
+        if (!p.waitForFinished(60000)) p.kill();
+        p.waitForFinished();
+        return std::make_pair(p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                              QString::fromLocal8Bit(p.readAllStandardError()));
+    };
+    command.replaceInStrings(QStringLiteral("DIR"), dir.path());
+    if (command.contains(dir.filePath(QStringLiteral("valid.sdf")))) {
+        // A setup file to restore or compare, saved from the built-in simulated controller.
+        const auto [code, err] =
+            cli({"--port", "0", "--scan-rate", "100", "save-setup", dir.filePath("valid.sdf")});
+        QVERIFY2(code == 0, qPrintable(err));
+    }
+    Gateway gw;
+    QVERIFY(gw.listen());
+    const QString address = gw.target(NetworkTarget::Framing::ModbusTcp).address();
+    gw.server.close();  // nothing listens on that port any more
+
+    const auto [code, err] = cli(QStringList{"--tcp", address, "--mbap"} + command);
+    QVERIFY2(code == 3, qPrintable(QStringLiteral("exit status %1: %2").arg(code).arg(err)));
+    const QString message =
+        QStringLiteral("field-console-cli: %1cannot connect: %2: connection refused").arg(prefix, address);
+    QVERIFY2(err.contains(message), qPrintable(err));
+    QVERIFY2(!err.contains(QLatin1String("the port was lost")), qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TestNet)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "CliConnect.h"
 #include "CliOptions.h"
 #include "CliTrace.h"
 #include "base/Clock.h"
@@ -152,7 +153,8 @@ public:
         connect(&m_loop, &CScanLoop::frameSent, this, [this] { m_sentThisTick = true; });
         connect(&m_loop, &CScanLoop::ticked, this, [this] { onTick(); });
         connect(&serial, &CSerialService::portLost, this, [this](const QString& reason) {
-            finish(1, QStringLiteral("the port was lost: %1").arg(reason));
+            const CliConnect::Loss loss = CliConnect::lossOf(m_loop, reason);
+            finish(loss.exitCode, loss.message);
         });
         m_period.setTimerType(Qt::PreciseTimer);
         connect(&m_period, &QTimer::timeout, this, [this] { onPeriod(); });

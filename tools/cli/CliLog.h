@@ -10,8 +10,9 @@
 // local ISO 8601 with milliseconds and offset, volts and hertz with one decimal, empty cells for a
 // lost reply). Each row is flushed as it is taken; "-" writes to standard output. Runs until
 // --samples rows were written, --for seconds have passed, or SIGINT / SIGTERM (Ctrl+C), which end it
-// with status 0. Exit status 1: the port was lost; 2: usage; 3: the port cannot be opened; 4: the
-// file cannot be opened or written (disk full, no permission).
+// with status 0. Exit status 1: the port was lost; 2: usage; 3: the port cannot be opened or the
+// network connection cannot be made; 4: the file cannot be opened or written (disk full, no
+// permission).
 namespace CliLog {
 
 [[nodiscard]] bool Handles(const QStringList& args);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include "CliConnect.h"
 #include "CliOptions.h"
 #include "CliTrace.h"
 #include "comm/CMsgManager.h"
@@ -147,10 +148,12 @@ int Run(const QStringList& args, QTextStream& out, QTextStream& err) {
         err << "field-console-cli: report: " << reason << '\n' << Qt::flush;
         events.exit(kNoReply);
     });
-    QObject::connect(&serial, &CSerialService::portLost, &events, [&events, &err](const QString& reason) {
-        err << "field-console-cli: report: the port was lost: " << reason << '\n' << Qt::flush;
-        events.exit(kNoReply);
-    });
+    QObject::connect(&serial, &CSerialService::portLost, &events,
+                     [&events, &err, &loop](const QString& reason) {
+                         const CliConnect::Loss loss = CliConnect::lossOf(loop, reason);
+                         err << "field-console-cli: report: " << loss.message << '\n' << Qt::flush;
+                         events.exit(loss.exitCode == 3 ? kPortFailure : kNoReply);
+                     });
 
     collector.start();
     loop.SetScanInterval(true);
