@@ -139,8 +139,13 @@ qint32 CMsgManager::BuildResponse() {
             // A 258th byte does not fit: the whole collection is discarded, which also bounds the
             // loop when the line floods.
             if (m_receiveCount >= kReceiveBufferSize) throw IndexOutOfRangeError();
-            m_receiveBuffer[static_cast<size_t>(m_receiveCount)] = m_host->COM_Receive();
-            ++m_receiveCount;
+            // What the port holds is taken in one go rather than byte by byte: each byte cost a
+            // call through the port's device, a visible part of each poll's time.
+            const qsizetype taken = m_host->COM_ReceiveInto(m_receiveBuffer.data() + m_receiveCount,
+                                                            kReceiveBufferSize - m_receiveCount);
+            // Said to be waiting but not there: as a receive from an empty buffer.
+            if (taken <= 0) throw IndexOutOfRangeError();
+            m_receiveCount += qint32(taken);
         }
         return m_receiveCount;
     } catch (...) {

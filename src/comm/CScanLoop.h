@@ -94,6 +94,9 @@ public:
     void COM_EmptyReceiveBuffer() override { m_serial.COM_EmptyReceiveBuffer(); }
     bool COM_ReceiveBufferIsEmpty() override { return m_serial.COM_ReceiveBufferIsEmpty(); }
     quint8 COM_Receive() override { return m_serial.COM_Receive(); }
+    qsizetype COM_ReceiveInto(quint8* to, qsizetype max) override {
+        return m_serial.COM_ReceiveInto(to, max);
+    }
     void COM_Send(const QByteArray& frame) override;
     void StartScan() override;
     void StopScan() override;

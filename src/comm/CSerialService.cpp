@@ -143,6 +143,14 @@ quint8 CSerialService::COM_Receive() {
     return static_cast<quint8>(c);
 }
 
+qsizetype CSerialService::COM_ReceiveInto(quint8* to, qsizetype max) {
+    if (!COM_IsOpen())
+        throw ComponentError(kSerialErrorPortNotOpen, QStringLiteral("CSerialService::COM_ReceiveInto"),
+                             QStringLiteral("Operation valid only when the port is open"));
+    if (max <= 0) return 0;
+    return std::max<qint64>(0, m_device->read(reinterpret_cast<char*>(to), max));
+}
+
 void CSerialService::noteArrival() {
     m_lastArrivalNs = Clock::monotonicNs();
     emit bytesArrived();

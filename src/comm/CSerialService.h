@@ -84,6 +84,9 @@ public:
     // Takes exactly one received byte. Throws IndexOutOfRangeError when none is waiting and
     // ComponentError(kSerialErrorPortNotOpen) when the port is closed.
     [[nodiscard]] quint8 COM_Receive();
+    // Takes up to `max` of the bytes the device holds (without a look at the driver) and returns how
+    // many. Throws ComponentError(kSerialErrorPortNotOpen) when the port is closed.
+    qsizetype COM_ReceiveInto(quint8* to, qsizetype max);
 
     // The count of received bytes waiting (0 when closed), with the same look at the driver as
     // COM_ReceiveBufferIsEmpty. For monitors and tests; the engine itself only asks whether it is empty.

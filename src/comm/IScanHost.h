@@ -15,6 +15,13 @@ public:
     virtual void COM_EmptyReceiveBuffer() = 0;
     virtual bool COM_ReceiveBufferIsEmpty() = 0;
     virtual quint8 COM_Receive() = 0;
+    // Takes up to `max` of the waiting bytes into `to` and returns how many it took. This one takes
+    // them one by one; a host that holds them in a buffer hands them over in one go.
+    virtual qsizetype COM_ReceiveInto(quint8* to, qsizetype max) {
+        qsizetype n = 0;
+        while (n < max && !COM_ReceiveBufferIsEmpty()) to[n++] = COM_Receive();
+        return n;
+    }
     virtual void COM_Send(const QByteArray& frame) = 0;
 
     virtual void StartScan() = 0;

@@ -104,27 +104,32 @@ qint64 TcpLinkDevice::readData(char* data, qint64 maxSize) {
 
 qint64 TcpLinkDevice::writeData(const char* data, qint64 size) {
     if (m_failed) return -1;
-    const QByteArray frame(data, qsizetype(size));
-    m_wireReply.clear();
+    // The frames are built in place, in the buffers of the last request (kept unless a monitor still
+    // holds a copy): no allocation per request.
+    m_wireReply.truncate(0);
     if (m_target.framing == NetworkTarget::Framing::RtuOverTcp) {
-        m_wireRequest = frame;
+        m_wireRequest.resize(qsizetype(size));
+        std::memcpy(m_wireRequest.data(), data, size_t(size));
     } else {
         // Address, PDU, two CRC bytes: anything shorter is not a request.
-        if (frame.size() < 4) return size;
-        const QByteArray pdu = frame.mid(1, frame.size() - 3);
-        m_requestAddress = frame.at(0);
+        if (size < 4) return size;
+        const qsizetype pduSize = qsizetype(size) - 3;
+        m_requestAddress = data[0];
         ++m_transaction;
         m_awaited = m_transaction;
         const quint8 unit = m_target.unitId >= 0 ? quint8(m_target.unitId) : quint8(m_requestAddress);
-        const quint16 length = quint16(1 + pdu.size());
-        QByteArray wire;
-        wire.reserve(kMbapHeader + pdu.size());
-        wire.append(char(m_transaction >> 8)).append(char(m_transaction & 0xFF));
-        wire.append('\0').append('\0');
-        wire.append(char(length >> 8)).append(char(length & 0xFF));
-        wire.append(char(unit)).append(pdu);
-        m_wireRequest = wire;
-        m_pending.clear();
+        const quint16 length = quint16(1 + pduSize);
+        m_wireRequest.resize(kMbapHeader + pduSize);
+        char* wire = m_wireRequest.data();
+        wire[0] = char(m_transaction >> 8);
+        wire[1] = char(m_transaction & 0xFF);
+        wire[2] = '\0';
+        wire[3] = '\0';
+        wire[4] = char(length >> 8);
+        wire[5] = char(length & 0xFF);
+        wire[6] = char(unit);
+        std::memcpy(wire + kMbapHeader, data + 1, size_t(pduSize));
+        m_pending.truncate(0);
     }
     qCDebug(lcNetFrames) << "send" << m_wireRequest.toHex(' ');
     // While connecting, QTcpSocket keeps the bytes and sends them once connected. Connected, they
@@ -184,16 +189,26 @@ void TcpLinkDevice::failWith(FailureKind kind, const QString& message) {
 }
 
 void TcpLinkDevice::onReadyRead() {
-    const QByteArray bytes = m_socket.readAll();
-    if (bytes.isEmpty()) return;
-    qCDebug(lcNetFrames) << "received" << bytes.toHex(' ');
-    if (m_wireReply.size() < kWireReplyCap)
-        m_wireReply.append(bytes.left(kWireReplyCap - m_wireReply.size()));
+    const qint64 available = m_socket.bytesAvailable();
+    if (available <= 0) return;
+    // Read straight behind the bytes already waiting: the engine's for RTU over TCP, the start of an
+    // MBAP frame for Modbus TCP.
+    const bool rtu = m_target.framing == NetworkTarget::Framing::RtuOverTcp;
+    QByteArray& into = rtu ? m_in : m_pending;
     const qsizetype before = m_in.size();
-    if (m_target.framing == NetworkTarget::Framing::RtuOverTcp) {
-        if (m_in.size() < kInputCap) m_in.append(bytes);
+    const qsizetype from = into.size();
+    into.resize(from + qsizetype(available));
+    const qint64 got = m_socket.read(into.data() + from, available);
+    into.truncate(from + qsizetype(std::max<qint64>(0, got)));
+    const qsizetype n = into.size() - from;
+    if (n <= 0) return;
+    const QByteArrayView bytes(into.constData() + from, n);
+    qCDebug(lcNetFrames) << "received" << bytes.toByteArray().toHex(' ');
+    if (m_wireReply.size() < kWireReplyCap)
+        m_wireReply.append(bytes.first(std::min(n, kWireReplyCap - m_wireReply.size())));
+    if (rtu) {
+        if (from >= kInputCap) into.truncate(from);  // more than the engine takes between two requests
     } else {
-        m_pending.append(bytes);
         takeMbapFrames();
     }
     if (m_in.size() > before) emit readyRead();
@@ -210,18 +225,19 @@ void TcpLinkDevice::takeMbapFrames() {
             return;
         }
         if (m_pending.size() < 6 + length) return;  // the rest is still on its way
-        const QByteArray pdu = m_pending.mid(kMbapHeader, length - 1);
-        m_pending.remove(0, 6 + length);
         if (!m_awaited || transaction != *m_awaited) {
             qCDebug(lcNet) << "dropped a reply with transaction id" << transaction;
+            m_pending.remove(0, 6 + length);
             continue;
         }
         m_awaited.reset();  // one reply per request
-        QByteArray rtu;
-        rtu.reserve(pdu.size() + 3);
-        rtu.append(m_requestAddress).append(pdu);
-        const quint16 crc = m_crc.Crc16(rtu);
-        rtu.append(char(crc & 0xFF)).append(char(crc >> 8));  // low byte first, as on the line
-        if (m_in.size() < kInputCap) m_in.append(rtu);
+        if (m_in.size() < kInputCap) {
+            // The RTU frame, written behind what the engine has not taken yet.
+            const qsizetype at = m_in.size();
+            m_in.append(m_requestAddress).append(m_pending.constData() + kMbapHeader, length - 1);
+            const quint16 crc = m_crc.Crc16(QByteArrayView(m_in).sliced(at));
+            m_in.append(char(crc & 0xFF)).append(char(crc >> 8));  // low byte first, as on the line
+        }
+        m_pending.remove(0, 6 + length);
     }
 }

@@ -1,7 +1,5 @@
 #include "CliOptions.h"
 
-#include <QRegularExpression>
-
 #include "comm/CSerialService.h"
 #include "comm/SerialDeviceNames.h"
 #include "net/TcpLinkDevice.h"
@@ -10,9 +8,14 @@
 namespace {
 
 // A whole decimal integer in [min, max]; "+5", " 5", "5x" and "0x10" are refused.
+// Checked by hand rather than with a regular expression, whose compilation was a visible part of the
+// program's start-up.
 std::optional<int> parseInt(const QString& text, int min, int max) {
-    static const QRegularExpression kInteger(QStringLiteral("^-?[0-9]{1,9}$"));
-    if (!kInteger.match(text).hasMatch()) return std::nullopt;
+    const qsizetype digitsFrom = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const qsizetype digits = text.size() - digitsFrom;
+    if (digits < 1 || digits > 9) return std::nullopt;
+    for (qsizetype i = digitsFrom; i < text.size(); ++i)
+        if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9')) return std::nullopt;
     bool ok = false;
     const int v = text.toInt(&ok);
     if (!ok || v < min || v > max) return std::nullopt;
@@ -271,7 +274,8 @@ bool CliOptions::takesValue(const QString& arg) {
 }
 
 void CliOptions::configure(CSerialService& serial) const {
-    serial.setBuiltInPortFactory(sim::BuiltInController().portFactory());
+    // The simulated controller's register image is built only when port 0 is used.
+    if (usesSimulator()) serial.setBuiltInPortFactory(sim::BuiltInController().portFactory());
     serial.COM_Initialize();
     TcpLinkDevice::apply(serial, network);
     if (network) return;
