@@ -9,7 +9,8 @@
 // is the child's own, from getrusage(RUSAGE_CHILDREN) around its run. Each run does a short (N = 100)
 // and a long (N = 600) pass per tool: "per poll" is the long pass's time over its polls (start-up
 // included), "marginal" the difference of the two passes over the difference of their polls (the
-// cost of one more poll, start-up excluded).
+// cost of one more poll, start-up excluded). `--cli PATH` measures another build of field-console-cli,
+// to compare two versions on the same machine under the same load.
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -42,17 +43,16 @@ struct Pass {
     qint64 polls = 0;
 };
 
-Pass runCli(sim::SimProcess& sim, int intervalMs, int polls) {
+Pass runCli(const QString& cli, sim::SimProcess& sim, int intervalMs, int polls) {
     const qint64 before = requestsOf(sim);
     const double cpu0 = childCpuSeconds();
     QProcess p;
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
-    p.start(QStringLiteral(FIELD_CONSOLE_CLI),
-            {QStringLiteral("--tcp"), sim.devicePath(), QStringLiteral("--mbap"), QStringLiteral("--unit"),
-             QStringLiteral("1"), QStringLiteral("--scan-rate"), QString::number(intervalMs),
-             QStringLiteral("read"), QStringLiteral("1"), QStringLiteral("14"), QStringLiteral("--repeat"),
-             QString::number(polls)});
+    p.start(cli, {QStringLiteral("--tcp"), sim.devicePath(), QStringLiteral("--mbap"),
+                  QStringLiteral("--unit"), QStringLiteral("1"), QStringLiteral("--scan-rate"),
+                  QString::number(intervalMs), QStringLiteral("read"), QStringLiteral("1"),
+                  QStringLiteral("14"), QStringLiteral("--repeat"), QString::number(polls)});
     p.waitForFinished(-1);
     return {childCpuSeconds() - cpu0, requestsOf(sim) - before};
 }
@@ -85,11 +85,14 @@ int main(int argc, char** argv) {
     int runs = 5;
     int intervalMs = 20;
     QString mbpoll = QStringLiteral("mbpoll");
+    QString cli = QStringLiteral(FIELD_CONSOLE_CLI);
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args.at(i) == QLatin1String("--runs")) runs = std::max(1, args.at(i + 1).toInt());
         if (args.at(i) == QLatin1String("--interval")) intervalMs = std::max(11, args.at(i + 1).toInt());
         if (args.at(i) == QLatin1String("--mbpoll")) mbpoll = args.at(i + 1);
+        // Another build of field-console-cli, to compare two versions on the same machine and load.
+        if (args.at(i) == QLatin1String("--cli")) cli = args.at(i + 1);
     }
     constexpr int kShort = 100;
     constexpr int kLong = 600;
@@ -102,14 +105,15 @@ int main(int argc, char** argv) {
     }
     std::printf("bench_nettcp: %s, %d CPUs, load %s; Qt %s\n", qPrintable(bench::cpuModel()),
                 QThread::idealThreadCount(), qPrintable(bench::loadAverage()), qVersion());
+    std::printf("field-console-cli: %s\n", qPrintable(cli));
     std::printf(
         "m852-sim --tcp --mbap on %s; block 1..14 of unit 1 every %d ms; %d runs of %d + %d polls per tool\n",
         qPrintable(sim.devicePath()), intervalMs, runs, kShort, kLong);
 
     std::vector<double> cliPerPoll, cliMarginal, mbPerPoll, mbMarginal, ratioPerPoll, ratioMarginal;
     for (int r = 0; r < runs; ++r) {
-        const Pass cs = runCli(sim, intervalMs, kShort);
-        const Pass cl = runCli(sim, intervalMs, kLong);
+        const Pass cs = runCli(cli, sim, intervalMs, kShort);
+        const Pass cl = runCli(cli, sim, intervalMs, kLong);
         const Pass ms = runMbpoll(mbpoll, sim, intervalMs, kShort);
         const Pass ml = runMbpoll(mbpoll, sim, intervalMs, kLong);
         if (cl.polls <= cs.polls || ml.polls <= ms.polls || cl.polls <= 0 || ml.polls <= 0) {
