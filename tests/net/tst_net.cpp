@@ -111,6 +111,7 @@ private slots:
     void connectFaults_data();
     void connectFaults();
     void engineThroughGateway();
+    void engineTakesRepliesWhole();
     void cliRefusedConnect_data();
     void cliRefusedConnect();
 };
@@ -372,6 +373,57 @@ void TestNet::engineThroughGateway() {
     QCOMPARE(recorder.outcomes.at(0), ExchangeOutcome::Valid);
     QCOMPARE(recorder.outcomes.at(1), ExchangeOutcome::NoReply);
     QCOMPARE(recorder.wireRequests.at(0), mbap(1, 0, hex("03 00 1D 00 01")));
+}
+
+// Over RTU over TCP the engine takes what arrived for a request in one go from the transport: a reply
+// in one piece or in two, and a flood longer than any reply, which is dropped whole as a CRC error
+// and does not leave its tail for the next request.
+void TestNet::engineTakesRepliesWhole() {
+    Gateway gw;
+    QVERIFY(gw.listen());
+    CScanLoop loop;
+    CMsgManager manager;
+    manager.setScanHost(&loop);
+    loop.setManager(&manager);
+    loop.setReadScanRate(100);
+    TcpLinkDevice::apply(loop.serial(), gw.target(NetworkTarget::Framing::RtuOverTcp));
+    struct Recorder : IExchangeObserver {
+        QList<ExchangeOutcome> outcomes;
+        void exchangeClosed(const LinkExchange& x) override { outcomes << x.outcome; }
+    } recorder;
+    manager.addExchangeObserver(&recorder);
+    auto packet = std::make_shared<CMsgPacketNode>();
+    packet->setWinID(5);
+    packet->setDeviceAddr(0);
+    packet->setStartingReg(30);
+    packet->setNumReg(1);
+    packet->setMsgType(3);
+    packet->setPersistent(true);
+    manager.AddMsgPacket(packet);
+    QList<qint16> values;
+    connect(&manager, &CMsgManager::MessageReady, this,
+            [&](qint32) { values << manager.GetWaitingData().Data(0); });
+
+    QSignalSpy connected(&loop.serial(), &CSerialService::portConnected);
+    QVERIFY(manager.Connect());
+    QVERIFY(connected.wait(5000));
+    const QByteArray request = withCrc(hex("00 03 00 1D 00 01"));
+    QCOMPARE(gw.take(request.size()), request);
+    gw.client->write(withCrc(hex("00 03 02 01 11")));
+    QCOMPARE(gw.take(request.size()), request);
+    gw.client->write(QByteArray(300, '\x55'));
+    QCOMPARE(gw.take(request.size()), request);
+    const QByteArray reply = withCrc(hex("00 03 02 03 33"));
+    gw.client->write(reply.left(2));
+    gw.client->flush();
+    gw.client->write(reply.mid(2));
+    QCOMPARE(gw.take(request.size()), request);
+    manager.Disconnect();
+    QCOMPARE(values, (QList<qint16>{0x0111, 0x0333}));
+    QVERIFY(recorder.outcomes.size() >= 3);
+    QCOMPARE(
+        recorder.outcomes.mid(0, 3),
+        (QList<ExchangeOutcome>{ExchangeOutcome::Valid, ExchangeOutcome::CrcError, ExchangeOutcome::Valid}));
 }
 
 void TestNet::cliRefusedConnect_data() {

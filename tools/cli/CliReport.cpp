@@ -82,8 +82,6 @@ std::optional<ReportArgs> parseOperands(const QStringList& ops, QString* error) 
 
 namespace CliReport {
 
-bool Handles(const QStringList& args) { return commandIndex(args) >= 0; }
-
 int Run(const QStringList& args, QTextStream& out, QTextStream& err) {
     Q_UNUSED(out);
     auto usageError = [&err](const QString& text) {
@@ -175,20 +173,6 @@ int Run(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
     err << "report: written to " << r->file << '\n' << Qt::flush;
     return kOk;
-}
-
-QString Usage() {
-    return QStringLiteral(
-        "\n"
-        "Service report:\n"
-        "  field-console-cli [port options] report [--compare FILE.sdf] [--technician NAME]\n"
-        "                    [--page-size A4|Letter] FILE.pdf|FILE.html\n"
-        "    Reads the controller's settings, identity, maintenance counters and event history and\n"
-        "    writes the service report (PDF or HTML, by FILE's extension). --compare adds the settings\n"
-        "    that differ from a setup file; --technician names who made the visit (default: the\n"
-        "    login name); the page size defaults to Letter in the US and Canada, A4 elsewhere.\n"
-        "    Exit status: 0 written; 1 no valid reply or port lost; 2 usage error, a FILE.sdf that\n"
-        "    cannot be read or a report that cannot be written; 3 the port could not be opened.\n");
 }
 
 }  // namespace CliReport

@@ -11,10 +11,13 @@
 // that cannot be written; 3 port cannot be opened.
 namespace CliReport {
 
-// True when the command of `args` (after the program name) is "report". The caller then needs a
-// QGuiApplication (the PDF is laid out with Qt GUI).
+// True when the command of `args` (after the program name) is "report".
 [[nodiscard]] bool Handles(const QStringList& args);
-// Runs the command; returns the exit status.
+// field-console-cli: runs the command in field-console-cli-report with the same arguments (on Unix in
+// this process's place); returns an exit status only when that program cannot be started.
+int HandOff(int argc, char* argv[], QTextStream& err);
+// field-console-cli-report: runs the command; returns the exit status. Needs a QGuiApplication (the
+// PDF is laid out with Qt GUI).
 int Run(const QStringList& args, QTextStream& out, QTextStream& err);
 [[nodiscard]] QString Usage();
 
