@@ -53,6 +53,7 @@ appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
 
 echo "-- what the package puts where"
 for f in usr/bin/field-console usr/bin/field-console-cli usr/bin/m852-sim usr/bin/fc-snapshot \
+         usr/libexec/field-console/field-console-cli-report \
          usr/share/field-console/Resources/APX.ico usr/share/field-console/Resources/Connect.ico \
          usr/share/field-console/Resources/Disconnect.ico usr/share/field-console/Resources/NoReply.ico \
          usr/share/icons/hicolor/64x64/apps/field-console.png \
@@ -84,6 +85,12 @@ unset FC_HOME
 bin="$root/usr/bin"
 "$bin/field-console-cli" --help >"$work/cli-help" || fail "field-console-cli --help"
 grep -q 'read START COUNT' "$work/cli-help" || fail "field-console-cli --help prints no usage"
+# The report command runs in field-console-cli-report, found from field-console-cli under libexec:
+# its own usage message (status 2) shows it was found and started.
+status=0
+"$bin/field-console-cli" report >/dev/null 2>"$work/cli-report" || status=$?
+[ "$status" -eq 2 ] && grep -q 'report takes one FILE' "$work/cli-report" \
+  || fail "field-console-cli report did not reach field-console-cli-report: $(cat "$work/cli-report")"
 "$bin/m852-sim" --help >"$work/sim-help" || fail "m852-sim --help"
 grep -q -- '--link' "$work/sim-help" || fail "m852-sim --help prints no options"
 "$bin/field-console" --version | grep -qx "Field Console $(dpkg-deb --field "$deb" Version)" \
