@@ -19,7 +19,7 @@ void putBits(std::uint64_t* words, std::uint64_t& pos, std::uint64_t v, unsigned
     pos += width;
 }
 
-std::uint64_t getBits(const std::uint64_t* words, std::uint64_t pos, unsigned width) {
+inline std::uint64_t getBits(const std::uint64_t* words, std::uint64_t pos, unsigned width) {
     const std::uint64_t i = pos >> 6;
     const unsigned s = unsigned(pos & 63);
     std::uint64_t v = words[i] >> s;
@@ -27,7 +27,37 @@ std::uint64_t getBits(const std::uint64_t* words, std::uint64_t pos, unsigned wi
     return width >= 64 ? v : v & ((std::uint64_t(1) << width) - 1);
 }
 
+// Fields one after the other from `pos` on; take(0) reads nothing.
+class BitReader {
+public:
+    BitReader(const std::uint64_t* words, std::uint64_t pos)
+        : m_word(words + (pos >> 6)), m_bit(unsigned(pos & 63)) {}
+    std::uint64_t take(unsigned width) {
+        if (width == 0) return 0;
+        std::uint64_t v = *m_word >> m_bit;
+        if (m_bit + width > 64) v |= m_word[1] << (64 - m_bit);
+        m_bit += width;
+        m_word += m_bit >> 6;
+        m_bit &= 63;
+        return width >= 64 ? v : v & ((std::uint64_t(1) << width) - 1);
+    }
+
+private:
+    const std::uint64_t* m_word;
+    unsigned m_bit;
+};
+
 }  // namespace
+
+int TrendBuffer::firstValue(const Plain& o, int c) {
+    for (int k = 0; k < kBlock; ++k)
+        if (!o.lost[k]) return o.raw[c][k];
+    return 0;
+}
+
+std::uint64_t TrendBuffer::channelBits(const Packed& p, int c) {
+    return ((p.stepped & (1u << c)) ? 16 : 0) + std::uint64_t(kBlock) * p.width[c];
+}
 
 TrendBuffer::TrendBuffer(qsizetype capacity) : m_capacity(std::max<qsizetype>(1, capacity)) {}
 
@@ -91,7 +121,7 @@ void TrendBuffer::seal() {
     }
     p.minStep = minStep;
     p.stepWidth = std::uint8_t(std::bit_width(maxStep - minStep));
-    p.lostCount = std::uint8_t(std::count(std::begin(o.lost), std::end(o.lost), true));
+    p.lostCount = std::uint16_t(std::count(std::begin(o.lost), std::end(o.lost), true));
     const std::uint64_t blockSpan = std::uint64_t(p.lastMs) - std::uint64_t(p.firstMs);
     p.summarizes = p.lostCount == 0 && blockSpan <= std::numeric_limits<std::uint32_t>::max();
     auto offset = [&](int k) { return std::uint32_t(std::uint64_t(o.time[k]) - std::uint64_t(p.firstMs)); };
@@ -114,8 +144,26 @@ void TrendBuffer::seal() {
                 p.maxAt[c] = offset(k);
             }
         }
-        p.width[c] = std::uint8_t(std::bit_width(std::uint32_t(int(p.max[c]) - int(p.min[c]))));
-        totalBits += std::uint64_t(kBlock) * p.width[c];
+        // Distance above the minimum, or for values that move steadily (a ramp, a slow wander) the
+        // step from the previous sample, whichever is smaller. A lost sample repeats the previous.
+        const unsigned rangeWidth = unsigned(std::bit_width(std::uint32_t(int(p.max[c]) - int(p.min[c]))));
+        int prev = firstValue(o, c);
+        int lowStep = std::numeric_limits<int>::max(), highStep = std::numeric_limits<int>::min();
+        for (int k = 0; k < kBlock; ++k) {
+            const int v = o.lost[k] ? prev : o.raw[c][k];
+            lowStep = std::min(lowStep, v - prev);
+            highStep = std::max(highStep, v - prev);
+            prev = v;
+        }
+        const unsigned deltaWidth = unsigned(std::bit_width(std::uint32_t(highStep - lowStep)));
+        if (16 + kBlock * deltaWidth < kBlock * rangeWidth) {
+            p.stepped |= std::uint16_t(1u << c);
+            p.width[c] = std::uint8_t(deltaWidth);
+            p.valueStep[c] = lowStep;
+        } else {
+            p.width[c] = std::uint8_t(rangeWidth);
+        }
+        totalBits += channelBits(p, c);
     }
 
     p.words = std::uint16_t((totalBits + 63) / 64);
@@ -126,10 +174,21 @@ void TrendBuffer::seal() {
     for (int k = 1; k < kBlock; ++k)
         putBits(p.bits.get(), pos, std::uint64_t(o.time[k]) - std::uint64_t(o.time[k - 1]) - minStep,
                 p.stepWidth);
-    for (int c = 0; c < kChannelCount; ++c)
-        for (int k = 0; k < kBlock; ++k)
-            putBits(p.bits.get(), pos, o.lost[k] ? 0 : std::uint32_t(int(o.raw[c][k]) - int(p.min[c])),
-                    p.width[c]);
+    for (int c = 0; c < kChannelCount; ++c) {
+        if (p.stepped & (1u << c)) {
+            int prev = firstValue(o, c);
+            putBits(p.bits.get(), pos, std::uint16_t(prev), 16);
+            for (int k = 0; k < kBlock; ++k) {
+                const int v = o.lost[k] ? prev : o.raw[c][k];
+                putBits(p.bits.get(), pos, std::uint32_t(v - prev - p.valueStep[c]), p.width[c]);
+                prev = v;
+            }
+        } else {
+            for (int k = 0; k < kBlock; ++k)
+                putBits(p.bits.get(), pos, o.lost[k] ? 0 : std::uint32_t(int(o.raw[c][k]) - int(p.min[c])),
+                        p.width[c]);
+        }
+    }
     m_blocks.push_back(std::move(p));
     m_openCount = 0;
 }
@@ -138,34 +197,40 @@ void TrendBuffer::unpack(const Packed& p, Plain& out, Channels which) {
     const std::uint64_t* w = p.bits.get();
     std::uint64_t pos = 0;
     if (p.lostCount) {
-        for (int k = 0; k < kBlock; ++k) out.lost[k] = getBits(w, pos + std::uint64_t(k), 1) != 0;
+        for (int k = 0; k < kBlock; ++k) out.lost[k] = ((w[k >> 6] >> (k & 63)) & 1) != 0;
         pos += kBlock;
     } else {
         std::fill(std::begin(out.lost), std::end(out.lost), false);
     }
     std::uint64_t t = std::uint64_t(p.firstMs);
     out.time[0] = p.firstMs;
+    BitReader steps(w, pos);
     for (int k = 1; k < kBlock; ++k) {
-        t += p.minStep;
-        if (p.stepWidth) {
-            t += getBits(w, pos, p.stepWidth);
-            pos += p.stepWidth;
-        }
+        t += p.minStep + steps.take(p.stepWidth);
         out.time[k] = qint64(t);
     }
+    pos += std::uint64_t(kBlock - 1) * p.stepWidth;
     for (int c = 0; c < kChannelCount; ++c) {
-        const unsigned width = p.width[c];
-        if (which.test(std::size_t(c))) {
-            qint16* v = out.raw[c];
-            if (width == 0) {
-                std::fill(v, v + kBlock, p.min[c]);
-            } else {
-                const int base = p.min[c];
-                for (int k = 0; k < kBlock; ++k)
-                    v[k] = qint16(base + int(getBits(w, pos + std::uint64_t(k) * width, width)));
-            }
+        if (which.test(std::size_t(c))) decodeChannel(p, c, pos, out.raw[c]);
+        pos += channelBits(p, c);
+    }
+}
+
+void TrendBuffer::decodeChannel(const Packed& p, int c, std::uint64_t pos, qint16* out) {
+    const unsigned width = p.width[c];
+    if (p.stepped & (1u << c)) {
+        BitReader in(p.bits.get(), pos);
+        int v = qint16(std::uint16_t(in.take(16)));
+        for (int k = 0; k < kBlock; ++k) {
+            v += p.valueStep[c] + int(in.take(width));
+            out[k] = qint16(v);
         }
-        pos += std::uint64_t(kBlock) * width;
+    } else if (width == 0) {
+        std::fill(out, out + kBlock, p.min[c]);
+    } else {
+        BitReader in(p.bits.get(), pos);
+        const int base = p.min[c];
+        for (int k = 0; k < kBlock; ++k) out[k] = qint16(base + int(in.take(width)));
     }
 }
 
@@ -242,11 +307,12 @@ qint16 TrendBuffer::rawAt(qsizetype i, int channel) const {
     if (block >= m_blocks.size()) return m_open->raw[channel][k];
     const Packed& p = m_blocks[block];
     if (p.lostCount && getBits(p.bits.get(), std::uint64_t(k), 1) != 0) return 0;
-    if (p.width[channel] == 0) return p.min[channel];
+    if (p.width[channel] == 0 && !(p.stepped & (1u << channel))) return p.min[channel];
     std::uint64_t pos = (p.lostCount ? kBlock : 0) + std::uint64_t(kBlock - 1) * p.stepWidth;
-    for (int c = 0; c < channel; ++c) pos += std::uint64_t(kBlock) * p.width[c];
-    const unsigned width = p.width[channel];
-    return qint16(int(p.min[channel]) + int(getBits(p.bits.get(), pos + std::uint64_t(k) * width, width)));
+    for (int c = 0; c < channel; ++c) pos += channelBits(p, c);
+    qint16 values[kBlock];
+    decodeChannel(p, channel, pos, values);
+    return values[k];
 }
 
 Sample TrendBuffer::at(qsizetype i) const {
@@ -370,33 +436,53 @@ std::array<TrendBuffer::Polyline, kChannelCount> TrendBuffer::decimate(qint64 t0
         const qint64 col = (t - t0) * columns / span;
         nextColumnMs = t0 + ((col + 1) * span + columns - 1) / columns;
     };
+    // Adds the extremes of a stretch of `count` samples lying in the current column, none lost,
+    // to channel c's column: ties keep the earlier sample, as one sample at a time would.
+    auto merge = [&](int c, qint16 min, qint64 minTime, qint16 max, qint64 maxTime, qint64 count) {
+        Acc& a = acc[std::size_t(c)];
+        if (a.count == 0) {
+            a.min = min;
+            a.minTime = minTime;
+            a.max = max;
+            a.maxTime = maxTime;
+        } else {
+            if (min < a.min) {
+                a.min = min;
+                a.minTime = minTime;
+            }
+            if (max > a.max) {
+                a.max = max;
+                a.maxTime = maxTime;
+            }
+        }
+        a.count += count;
+    };
+    // Samples [from, to) of a block read back: stretch by stretch between column edges and losses.
     auto walk = [&](const Plain& p, int from, int to) {
-        for (int k = from; k < to; ++k) {
+        int k = from;
+        while (k < to) {
             if (p.lost[k]) {
                 for (int j = 0; j < activeCount; ++j) {
                     flush(active[j]);
                     acc[std::size_t(active[j])].breakNext = true;
                 }
+                ++k;
                 continue;
             }
-            const qint64 t = p.time[k];
-            if (t >= nextColumnMs) enterColumn(t);
+            if (p.time[k] >= nextColumnMs) enterColumn(p.time[k]);
+            int end = k + 1;
+            while (end < to && !p.lost[end] && p.time[end] < nextColumnMs) ++end;
             for (int j = 0; j < activeCount; ++j) {
                 const int c = active[j];
-                Acc& a = acc[std::size_t(c)];
-                const qint16 v = p.raw[c][k];
-                if (a.count == 0) {
-                    a.min = a.max = v;
-                    a.minTime = a.maxTime = t;
-                } else if (v < a.min) {
-                    a.min = v;
-                    a.minTime = t;
-                } else if (v > a.max) {
-                    a.max = v;
-                    a.maxTime = t;
+                const qint16* v = p.raw[c];
+                int lo = k, hi = k;
+                for (int i = k + 1; i < end; ++i) {
+                    if (v[i] < v[lo]) lo = i;
+                    if (v[i] > v[hi]) hi = i;
                 }
-                ++a.count;
+                merge(c, v[lo], p.time[lo], v[hi], p.time[hi], end - k);
             }
+            k = end;
         }
     };
 
@@ -413,26 +499,11 @@ std::array<TrendBuffer::Polyline, kChannelCount> TrendBuffer::decimate(qint64 t0
         if (from == 0 && to == kBlock && p.summarizes) {
             if (p.firstMs >= nextColumnMs) enterColumn(p.firstMs);
             if (p.lastMs < nextColumnMs) {
-                // The whole block lies in this column: its extremes are the column's, in its order.
+                // The whole block lies in this column: its extremes stand for its samples.
                 for (int j = 0; j < activeCount; ++j) {
                     const int c = active[j];
-                    Acc& a = acc[std::size_t(c)];
-                    if (a.count == 0) {
-                        a.min = p.min[c];
-                        a.minTime = p.firstMs + qint64(p.minAt[c]);
-                        a.max = p.max[c];
-                        a.maxTime = p.firstMs + qint64(p.maxAt[c]);
-                    } else {
-                        if (p.min[c] < a.min) {
-                            a.min = p.min[c];
-                            a.minTime = p.firstMs + qint64(p.minAt[c]);
-                        }
-                        if (p.max[c] > a.max) {
-                            a.max = p.max[c];
-                            a.maxTime = p.firstMs + qint64(p.maxAt[c]);
-                        }
-                    }
-                    a.count += kBlock;
+                    merge(c, p.min[c], p.firstMs + qint64(p.minAt[c]), p.max[c],
+                          p.firstMs + qint64(p.maxAt[c]), kBlock);
                 }
                 continue;
             }

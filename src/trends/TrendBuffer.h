@@ -22,7 +22,8 @@ namespace trends {
 //   - per channel, the block's minimum and maximum (over the samples that are not lost) and when each
 //     first occurred; the values are stored as their distance above the minimum in just the bits the
 //     block's range needs (0 to 16), so a steady voltage with a volt of jitter takes 4 bits, never
-//     more than 16 however the values jump;
+//     more than 16 however the values jump; or, when that takes fewer bits (a ramp, a wandering
+//     value), as the step from the previous value less the block's smallest step;
 //   - the times as steps from the previous sample less the block's smallest step, again in just the
 //     bits needed (a steady 10 samples per second with a few ms of jitter: 3-4 bits);
 //   - one bit per sample for lost replies, only in blocks that hold one.
@@ -34,7 +35,7 @@ class TrendBuffer {
 public:
     static constexpr qsizetype kDefaultCapacity = 24 * 3600 * 10;
     static constexpr qint64 kMaxSpanMs = qint64(1) << 30;  // 12.4 days
-    static constexpr int kBlock = 128;
+    static constexpr int kBlock = 256;
 
     explicit TrendBuffer(qsizetype capacity = kDefaultCapacity);
     ~TrendBuffer();
@@ -91,15 +92,22 @@ private:
         std::uint64_t minStep = 0;  // the smallest step between two samples' times
         qint16 min[kChannelCount]{}, max[kChannelCount]{};
         std::uint32_t minAt[kChannelCount]{}, maxAt[kChannelCount]{};  // ms after firstMs
-        std::uint8_t width[kChannelCount]{};                           // bits per value
+        // Per channel, bits per value; for the channels in `stepped`, 16 bits of the first value
+        // come first and each value is the step from the previous less valueStep.
+        std::uint8_t width[kChannelCount]{};
+        std::int32_t valueStep[kChannelCount]{};
+        std::uint16_t stepped = 0;
         std::uint8_t stepWidth = 0;
-        std::uint8_t lostCount = 0;
+        std::uint16_t lostCount = 0;
         // No lost reply and the block's span fits minAt/maxAt: the extremes stand for the block.
         bool summarizes = false;
         std::uint16_t words = 0;
     };
-    static_assert(kBlock <= 255, "lostCount and the per-block counts are 8 bits");
     static void unpack(const Packed& p, Plain& out, Channels which);
+    // Channel c's values, its bits starting at `pos`.
+    static void decodeChannel(const Packed& p, int c, std::uint64_t pos, qint16* out);
+    static std::uint64_t channelBits(const Packed& p, int c);
+    static int firstValue(const Plain& o, int c);  // of the samples not lost (0 when all are)
 
     void push(qint64 timeMs, bool lost, const RawValues* raw);
     void seal();

@@ -110,7 +110,7 @@ std::array<TrendBuffer::Polyline, kChannelCount> referenceDecimate(const std::de
 }
 
 // How the test data moves from one sample to the next.
-enum class Shape { Steady, Random, Extremes, Outages, Aligned };
+enum class Shape { Steady, Random, Extremes, Outages, Aligned, Ramps };
 
 }  // namespace
 
@@ -270,6 +270,7 @@ void TestTrendsCore::packedStoreMatchesAPlainRing_data() {
     QTest::newRow("random values and losses") << int(Shape::Random) << 1000 << 4321;
     QTest::newRow("full-scale jumps, huge time steps") << int(Shape::Extremes) << 700 << 2000;
     QTest::newRow("outages: blocks of lost replies") << int(Shape::Outages) << 2500 << 6000;
+    QTest::newRow("ramps and wandering values") << int(Shape::Ramps) << 2000 << 5000;
     QTest::newRow("less than a block") << int(Shape::Random) << 50 << 300;
     // Samples 100 ms apart from the first block's start: each block's last sample falls exactly on
     // a column's first time in the view that starts 100 ms early (see below).
@@ -310,6 +311,16 @@ void TestTrendsCore::packedStoreMatchesAPlainRing() {
                 s.lost = i % 131 == 0;
                 for (int c = 0; c < kChannelCount; ++c)
                     s.raw[std::size_t(c)] = (i + c) % 2 ? qint16(32767) : qint16(-32768);
+                break;
+            case Shape::Ramps:
+                // Values stored as steps: wandering, and ramps that wrap round the 16-bit range.
+                t += 100;
+                s.lost = rng.bounded(300) == 0;
+                for (int c = 0; c < kChannelCount; ++c) {
+                    qint16& v = level[std::size_t(c)];
+                    v = c % 2 ? qint16(v + rng.bounded(-2, 3)) : qint16(quint16(v) + quint16(997 * c));
+                    s.raw[std::size_t(c)] = v;
+                }
                 break;
             case Shape::Aligned:
                 t += 100;
@@ -365,7 +376,7 @@ void TestTrendsCore::packedStoreMatchesAPlainRing() {
         {first + whole / 7, first + whole / 3, 333},          // a window inside
         {first + whole / 2, first + whole / 2 + 1500, 1200},  // more columns than samples
         {last - 1, last + 1000, 100},                         // the open block only
-        {first - 100, first - 100 + 10 * 12'800 - 1, 10},     // columns 12.8 s wide
+        {first - 100, first - 100 + 10 * 100 * TrendBuffer::kBlock - 1, 10},  // a block per column
     };
     for (const auto& [from, to, columns] : views) {
         const auto got = b.decimate(from, to, columns, ch);
