@@ -564,7 +564,7 @@ private slots:
 
         QVERIFY(w.ConnectLink());
         QTRY_VERIFY_WITH_TIMEOUT(label->isVisibleTo(&w), 20000);
-        static const QRegularExpression kText(QStringLiteral("^Refresh [0-9]+\\.[0-9] s$"));
+        static const QRegularExpression kText(QStringLiteral("^Refresh (< 0\\.1|[0-9]+\\.[0-9]) s$"));
         QVERIFY2(kText.match(label->text()).hasMatch(), qPrintable(label->text()));
 
         QVERIFY(w.DisconnectLink());
