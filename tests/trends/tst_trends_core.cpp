@@ -382,16 +382,23 @@ void TestTrendsCore::packedStoreMatchesAPlainRing() {
         const auto got = b.decimate(from, to, columns, ch);
         const auto want = referenceDecimate(all, from, to, columns, ch);
         for (int c = 0; c < kChannelCount; ++c) {
-            if (got[std::size_t(c)].points != want[std::size_t(c)].points ||
-                got[std::size_t(c)].segmentStarts != want[std::size_t(c)].segmentStarts)
-                QFAIL(
-                    qPrintable(QStringLiteral("channel %1 over [%2, %3] in %4 columns: %5 points, %6 wanted")
-                                   .arg(c)
-                                   .arg(from - first)
-                                   .arg(to - first)
-                                   .arg(columns)
-                                   .arg(got[std::size_t(c)].points.size())
-                                   .arg(want[std::size_t(c)].points.size())));
+            const auto& g = got[std::size_t(c)];
+            const auto& w = want[std::size_t(c)];
+            if (g.points == w.points && g.segmentStarts == w.segmentStarts) continue;
+            qsizetype at = 0;
+            while (at < std::min(g.points.size(), w.points.size()) && g.points[at] == w.points[at]) ++at;
+            QFAIL(qPrintable(
+                QStringLiteral("channel %1 over [%2, %3] in %4 columns: %5 points and %6 segments, "
+                               "%7 and %8 wanted; first difference at point %9")
+                    .arg(c)
+                    .arg(from - first)
+                    .arg(to - first)
+                    .arg(columns)
+                    .arg(g.points.size())
+                    .arg(g.segmentStarts.size())
+                    .arg(w.points.size())
+                    .arg(w.segmentStarts.size())
+                    .arg(at)));
         }
     }
     b.clear();
