@@ -323,9 +323,11 @@ void TestTrendsCore::packedStoreMatchesAPlainRing() {
                 }
                 break;
             case Shape::Aligned:
+                // The first blocks steady (they pack into no bits at all), then jitter.
                 t += 100;
                 for (int c = 0; c < kChannelCount; ++c)
-                    s.raw[std::size_t(c)] = qint16(level[std::size_t(c)] + rng.bounded(-5, 6));
+                    s.raw[std::size_t(c)] = qint16(level[std::size_t(c)] +
+                                                   (i < 3 * TrendBuffer::kBlock ? 0 : rng.bounded(-5, 6)));
                 break;
             case Shape::Outages:
                 t += 100;
