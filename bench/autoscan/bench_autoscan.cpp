@@ -185,42 +185,34 @@ int main(int argc, char** argv) {
                              double(CAutoScanRate::kInterFrameGapUs) * 1e3;
             }
             lineMs = sumNs / 1e6;
-            if (!rig.sendMore(n)) return 4;
-            rig.perExchange = &automatic;
-            for (int c = 0; c < cycles; ++c) {
-                // One pass: from the send of the first block to its next send; a reply is due for
-                // each of the n sends, collected by the tick that sends the next.
+            // One pass: from the send of the first block to its next send; a reply is due for each of
+            // the n sends, collected by the tick that sends the next. False when the sends stopped.
+            auto pass = [&](Figures& into) {
                 const qint64 sent0 = rig.sent;
                 const qint64 valid0 = rig.valid;
                 const double cpu0 = cpuSeconds();
                 QElapsedTimer t;
                 t.start();
-                if (!rig.sendMore(n)) return 4;
+                if (!rig.sendMore(n)) return false;
                 const double ms = double(t.nsecsElapsed()) / 1e6;
-                automatic.cycleMs.push_back(ms);
-                automatic.ratio.push_back(ms / lineMs);
-                automatic.cpuUsPerPoll.push_back((cpuSeconds() - cpu0) * 1e6 / double(rig.sent - sent0));
+                into.cycleMs.push_back(ms);
+                into.ratio.push_back(ms / lineMs);
+                into.cpuUsPerPoll.push_back((cpuSeconds() - cpu0) * 1e6 / double(rig.sent - sent0));
                 // The ticks of the pass collected the replies to the n sends before theirs.
-                automatic.sent += rig.sent - sent0;
-                automatic.valid += rig.valid - valid0;
-            }
+                into.sent += rig.sent - sent0;
+                into.valid += rig.valid - valid0;
+                return true;
+            };
+            if (!rig.sendMore(n)) return 4;
+            rig.perExchange = &automatic;
+            for (int c = 0; c < cycles; ++c)
+                if (!pass(automatic)) return 4;
 
             rig.perExchange = nullptr;
             if (fixedToo) {
                 rig.loop.setAutomaticScanRate(false);
                 if (!rig.sendMore(1)) return 4;  // the exchange in flight ends at the fixed rate
-                const qint64 sent0 = rig.sent;
-                const qint64 valid0 = rig.valid;
-                const double cpu0 = cpuSeconds();
-                QElapsedTimer t;
-                t.start();
-                if (!rig.sendMore(n)) return 4;
-                const double ms = double(t.nsecsElapsed()) / 1e6;
-                fixed.cycleMs.push_back(ms);
-                fixed.ratio.push_back(ms / lineMs);
-                fixed.cpuUsPerPoll.push_back((cpuSeconds() - cpu0) * 1e6 / double(rig.sent - sent0));
-                fixed.sent += rig.sent - sent0;
-                fixed.valid += rig.valid - valid0;
+                if (!pass(fixed)) return 4;
             }
         }
         simulator.stop();
