@@ -1,11 +1,13 @@
 #pragma once
 
-// What every benchmark prints about the machine it ran on, and the percentiles it reports.
+// What every benchmark prints about the machine it ran on, the percentiles it reports, and how it
+// reads its options.
 
 #include <QByteArray>
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QSysInfo>
 #include <algorithm>
 #include <cstddef>
@@ -51,6 +53,18 @@ inline qint64 residentKiB() {
         if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+// The word after option `name` on the command line; `fallback` when the option is not there.
+inline QString argValue(const QStringList& args, const QString& name, const QString& fallback = {}) {
+    const qsizetype i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : fallback;
+}
+
+// The number after option `name`; `fallback` when the option is not there.
+inline int intArg(const QStringList& args, const QString& name, int fallback) {
+    const qsizetype i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : fallback;
 }
 
 }  // namespace bench

@@ -6,9 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
@@ -26,12 +23,6 @@ namespace {
 constexpr qint64 kFrameGapNs = 20'000'000;
 // How often to look again for a client after the last one hung up.
 constexpr int kRearmMs = 5;
-
-QString answerText(const SlaveEngine::Request& r) {
-    if (!r.answered) return QStringLiteral("ignored");
-    if (r.exception) return QStringLiteral("exception %1").arg(r.exception);
-    return QStringLiteral("ok");
-}
 
 }  // namespace
 
@@ -115,15 +106,7 @@ bool PtyFrontEnd::createLink(const QString& linkPath, QString* error) {
     return true;
 }
 
-bool PtyFrontEnd::setLogFile(const QString& path, QString* error) {
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        if (error) *error = file->errorString();
-        return false;
-    }
-    m_log = std::move(file);
-    return true;
-}
+bool PtyFrontEnd::setLogFile(const QString& path, QString* error) { return m_log.open(path, error); }
 
 void PtyFrontEnd::syncTime() { m_engine.image().advanceTo(m_clock.nsecsElapsed()); }
 
@@ -159,29 +142,9 @@ void PtyFrontEnd::onReadable() {
             queueOutput(out.bytes, requestEnd + cfg.latencyNs());
         }
         ++m_requests;
-        if (m_log) writeLog(r, out, now);
+        m_log.write(r, out, now);
         emit requestHandled(r);
     }
-}
-
-void PtyFrontEnd::writeLog(const SlaveEngine::Request& r, const FaultInjector::Outcome& out, qint64 nowNs) {
-    QJsonArray values;
-    for (quint16 v : r.values) values.append(int(v));
-    QJsonObject o{{QStringLiteral("t_ms"), double(nowNs) / 1e6},
-                  {QStringLiteral("slave"), r.slave},
-                  {QStringLiteral("function"), r.function},
-                  {QStringLiteral("start"), r.startRegister},
-                  {QStringLiteral("count"), r.count},
-                  {QStringLiteral("values"), values},
-                  {QStringLiteral("answer"), answerText(r)}};
-    QJsonObject fault;
-    if (out.dropped) fault.insert(QStringLiteral("dropped"), true);
-    if (out.crcCorrupted) fault.insert(QStringLiteral("crc"), true);
-    if (out.truncated) fault.insert(QStringLiteral("truncated"), true);
-    if (out.strayBytes) fault.insert(QStringLiteral("stray"), out.strayBytes);
-    if (!fault.isEmpty()) o.insert(QStringLiteral("fault"), fault);
-    m_log->write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
-    m_log->flush();
 }
 
 void PtyFrontEnd::queueOutput(const QByteArray& bytes, qint64 notBeforeNs) {

@@ -11,6 +11,7 @@
 
 #include "sim/FaultConfig.h"
 #include "sim/FaultInjector.h"
+#include "sim/RequestLogFile.h"
 #include "sim/SlaveEngine.h"
 
 class QSocketNotifier;
@@ -57,7 +58,6 @@ signals:
 
 private:
     void onReadable();
-    void writeLog(const SlaveEngine::Request& request, const FaultInjector::Outcome& out, qint64 nowNs);
     void queueOutput(const QByteArray& bytes, qint64 notBeforeNs);
     void pumpOutput();
     void scheduleRearm();
@@ -78,7 +78,7 @@ private:
         char byte;
     };
     std::deque<Out> m_output;
-    std::unique_ptr<QFile> m_log;
+    RequestLogFile m_log;
     std::vector<SlaveEngine::Request> m_justHandled;
     qint64 m_requests = 0;
 };

@@ -46,6 +46,12 @@ public:
     // The full state: {"address":.., "requests":.., "registers":{"<reg>":value,...}, "faults":{...}}.
     [[nodiscard]] std::optional<QJsonObject> state(int timeoutMs = 5000);
 
+    // One line on the control channel (without its newline) and the one-line answer; with --count,
+    // "@K " before a command addresses controller K. std::nullopt when it does not answer.
+    std::optional<QByteArray> control(const QByteArray& line, int timeoutMs = 5000) {
+        return command(line, timeoutMs);
+    }
+
     // Stops the program (SIGTERM to its id, SIGKILL after `timeoutMs`) and returns its exit code, or
     // -1 when it had to be killed or was not running.
     int stop(int timeoutMs = 5000);

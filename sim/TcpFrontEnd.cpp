@@ -1,7 +1,5 @@
 #include "sim/TcpFrontEnd.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -22,12 +20,6 @@ constexpr qsizetype kMbapHeader = 7;
 constexpr int kMaxMbapLength = 1 + 253;
 // A client that sends more than this without completing a frame is not speaking Modbus.
 constexpr qsizetype kMaxPending = 4096;
-
-QString answerText(const SlaveEngine::Request& r) {
-    if (!r.answered) return QStringLiteral("ignored");
-    if (r.exception) return QStringLiteral("exception %1").arg(r.exception);
-    return QStringLiteral("ok");
-}
 
 quint16 be16(const QByteArray& b, qsizetype at) {
     return quint16((quint16(quint8(b.at(at))) << 8) | quint8(b.at(at + 1)));
@@ -108,15 +100,7 @@ QString TcpFrontEnd::endpoint() const {
     return QStringLiteral("%1:%2").arg(host).arg(port());
 }
 
-bool TcpFrontEnd::setLogFile(const QString& path, QString* error) {
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        if (error) *error = file->errorString();
-        return false;
-    }
-    m_log = std::move(file);
-    return true;
-}
+bool TcpFrontEnd::setLogFile(const QString& path, QString* error) { return m_log.open(path, error); }
 
 void TcpFrontEnd::syncTime() { m_engine.image().advanceTo(m_clock.nsecsElapsed()); }
 
@@ -253,7 +237,12 @@ void TcpFrontEnd::answer(Client& client, const SlaveEngine::Request& r, qint64 n
         }
     }
     ++m_requests;
-    if (m_log) writeLog(client, r, out, nowNs, transaction);
+    if (m_log.isOpen()) {
+        QJsonObject fields{{QStringLiteral("client"), client.id}};
+        if (transaction >= 0) fields.insert(QStringLiteral("transaction"), transaction);
+        m_log.write(r, out, nowNs, fields,
+                    transaction >= 0 ? QStringLiteral("transaction") : QStringLiteral("crc"));
+    }
     if (wire.isEmpty()) return;
 
     const FaultConfig& cfg = m_faults.config();
@@ -267,30 +256,6 @@ void TcpFrontEnd::answer(Client& client, const SlaveEngine::Request& r, qint64 n
     if (!client.outputTimer.isActive()) {
         client.outputTimer.start(int(std::max<qint64>(0, (due - nowNs + 999'999) / 1'000'000)));
     }
-}
-
-void TcpFrontEnd::writeLog(const Client& client, const SlaveEngine::Request& r,
-                           const FaultInjector::Outcome& out, qint64 nowNs, int transaction) {
-    QJsonArray values;
-    for (quint16 v : r.values) values.append(int(v));
-    QJsonObject o{{QStringLiteral("t_ms"), double(nowNs) / 1e6},
-                  {QStringLiteral("client"), client.id},
-                  {QStringLiteral("slave"), r.slave},
-                  {QStringLiteral("function"), r.function},
-                  {QStringLiteral("start"), r.startRegister},
-                  {QStringLiteral("count"), r.count},
-                  {QStringLiteral("values"), values},
-                  {QStringLiteral("answer"), answerText(r)}};
-    if (transaction >= 0) o.insert(QStringLiteral("transaction"), transaction);
-    QJsonObject fault;
-    if (out.dropped) fault.insert(QStringLiteral("dropped"), true);
-    if (out.crcCorrupted)
-        fault.insert(transaction >= 0 ? QStringLiteral("transaction") : QStringLiteral("crc"), true);
-    if (out.truncated) fault.insert(QStringLiteral("truncated"), true);
-    if (out.strayBytes) fault.insert(QStringLiteral("stray"), out.strayBytes);
-    if (!fault.isEmpty()) o.insert(QStringLiteral("fault"), fault);
-    m_log->write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
-    m_log->flush();
 }
 
 }  // namespace sim

@@ -13,6 +13,7 @@
 
 #include "sim/FaultConfig.h"
 #include "sim/FaultInjector.h"
+#include "sim/RequestLogFile.h"
 #include "sim/SlaveEngine.h"
 
 class QTcpServer;
@@ -74,8 +75,6 @@ private:
     void handleMbap(Client& client, qint64 nowNs);
     void answer(Client& client, const SlaveEngine::Request& r, qint64 nowNs, qint64 requestEndNs,
                 int transaction);
-    void writeLog(const Client& client, const SlaveEngine::Request& r, const FaultInjector::Outcome& out,
-                  qint64 nowNs, int transaction);
     void removeClient(Client* client);
 
     SlaveEngine& m_engine;
@@ -84,7 +83,7 @@ private:
     std::unique_ptr<QTcpServer> m_server;
     std::vector<std::unique_ptr<Client>> m_clients;
     QElapsedTimer m_clock;
-    std::unique_ptr<QFile> m_log;
+    RequestLogFile m_log;
     qint64 m_requests = 0;
     int m_nextClientId = 1;
 };

@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchMachine.h"
 #include "GroupTestRig.h"
 #include "comm/CAutoScanRate.h"
 #include "comm/CScanLoop.h"
@@ -39,16 +40,6 @@
 namespace {
 
 constexpr int kPortNumber = 200;  // mapped to the simulator's device
-
-QString firstLine(const QString& path, const QByteArray& prefix) {
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : f.readAll().split('\n'))
-            if (prefix.isEmpty() || line.startsWith(prefix))
-                return QString::fromLatin1(prefix.isEmpty() ? line
-                                                            : line.mid(line.indexOf(':') + 1).trimmed());
-    return QStringLiteral("n/a");
-}
 
 double cpuSeconds() {
     rusage u{};
@@ -141,26 +132,20 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    auto intArg = [&args](const char* name, int fallback) {
-        const qsizetype i = args.indexOf(QLatin1String(name));
-        return i >= 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : fallback;
-    };
-    const int runs = std::max(1, intArg("--runs", 3));
-    const int cycles = std::max(1, intArg("--cycles", 5));
+    const int runs = std::max(1, bench::intArg(args, QStringLiteral("--runs"), 3));
+    const int cycles = std::max(1, bench::intArg(args, QStringLiteral("--cycles"), 5));
     const bool fixedToo = !args.contains(QStringLiteral("--no-fixed"));
     QList<int> latencies{2, 20};
-    if (const qsizetype i = args.indexOf(QStringLiteral("--latencies")); i >= 0 && i + 1 < args.size()) {
+    if (const QString list = bench::argValue(args, QStringLiteral("--latencies")); !list.isEmpty()) {
         latencies.clear();
-        for (const QString& part : args.at(i + 1).split(QLatin1Char(','))) latencies << part.toInt();
+        for (const QString& part : list.split(QLatin1Char(','))) latencies << part.toInt();
     }
-    QString program = QStringLiteral(M852_SIM_PROGRAM);
-    if (const qsizetype i = args.indexOf(QStringLiteral("--program")); i >= 0 && i + 1 < args.size())
-        program = args.at(i + 1);
+    const QString program =
+        bench::argValue(args, QStringLiteral("--program"), QStringLiteral(M852_SIM_PROGRAM));
 
-    std::printf("bench_autoscan: %s, %d CPUs, %s; Qt %s\n",
-                qPrintable(firstLine("/proc/cpuinfo", "model name")), QThread::idealThreadCount(),
-                qPrintable(QSysInfo::prettyProductName()), qVersion());
-    std::printf("load average at start: %s\n", qPrintable(firstLine("/proc/loadavg", {})));
+    std::printf("bench_autoscan: %s, %d CPUs, %s; Qt %s\n", qPrintable(bench::cpuModel()),
+                QThread::idealThreadCount(), qPrintable(QSysInfo::prettyProductName()), qVersion());
+    std::printf("load average at start: %s\n", qPrintable(bench::loadAverage()));
     std::printf("runs %d, measured passes per run %d (automatic), 1 (fixed 500 ms)\n\n", runs, cycles);
 
     int status = 0;
@@ -200,42 +185,34 @@ int main(int argc, char** argv) {
                              double(CAutoScanRate::kInterFrameGapUs) * 1e3;
             }
             lineMs = sumNs / 1e6;
-            if (!rig.sendMore(n)) return 4;
-            rig.perExchange = &automatic;
-            for (int c = 0; c < cycles; ++c) {
-                // One pass: from the send of the first block to its next send; a reply is due for
-                // each of the n sends, collected by the tick that sends the next.
+            // One pass: from the send of the first block to its next send; a reply is due for each of
+            // the n sends, collected by the tick that sends the next. False when the sends stopped.
+            auto pass = [&](Figures& into) {
                 const qint64 sent0 = rig.sent;
                 const qint64 valid0 = rig.valid;
                 const double cpu0 = cpuSeconds();
                 QElapsedTimer t;
                 t.start();
-                if (!rig.sendMore(n)) return 4;
+                if (!rig.sendMore(n)) return false;
                 const double ms = double(t.nsecsElapsed()) / 1e6;
-                automatic.cycleMs.push_back(ms);
-                automatic.ratio.push_back(ms / lineMs);
-                automatic.cpuUsPerPoll.push_back((cpuSeconds() - cpu0) * 1e6 / double(rig.sent - sent0));
+                into.cycleMs.push_back(ms);
+                into.ratio.push_back(ms / lineMs);
+                into.cpuUsPerPoll.push_back((cpuSeconds() - cpu0) * 1e6 / double(rig.sent - sent0));
                 // The ticks of the pass collected the replies to the n sends before theirs.
-                automatic.sent += rig.sent - sent0;
-                automatic.valid += rig.valid - valid0;
-            }
+                into.sent += rig.sent - sent0;
+                into.valid += rig.valid - valid0;
+                return true;
+            };
+            if (!rig.sendMore(n)) return 4;
+            rig.perExchange = &automatic;
+            for (int c = 0; c < cycles; ++c)
+                if (!pass(automatic)) return 4;
 
             rig.perExchange = nullptr;
             if (fixedToo) {
                 rig.loop.setAutomaticScanRate(false);
                 if (!rig.sendMore(1)) return 4;  // the exchange in flight ends at the fixed rate
-                const qint64 sent0 = rig.sent;
-                const qint64 valid0 = rig.valid;
-                const double cpu0 = cpuSeconds();
-                QElapsedTimer t;
-                t.start();
-                if (!rig.sendMore(n)) return 4;
-                const double ms = double(t.nsecsElapsed()) / 1e6;
-                fixed.cycleMs.push_back(ms);
-                fixed.ratio.push_back(ms / lineMs);
-                fixed.cpuUsPerPoll.push_back((cpuSeconds() - cpu0) * 1e6 / double(rig.sent - sent0));
-                fixed.sent += rig.sent - sent0;
-                fixed.valid += rig.valid - valid0;
+                if (!pass(fixed)) return 4;
             }
         }
         simulator.stop();
@@ -267,6 +244,6 @@ int main(int argc, char** argv) {
         if (automatic.sent != automatic.valid) status = 1;
         std::printf("\n");
     }
-    std::printf("load average at end: %s\n", qPrintable(firstLine("/proc/loadavg", {})));
+    std::printf("load average at end: %s\n", qPrintable(bench::loadAverage()));
     return status;
 }

@@ -151,22 +151,16 @@ private:
     qint64 m_lastSendNs = -1;
 };
 
-int intArg(const QStringList& args, const QString& name, int fallback) {
-    const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : fallback;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int runs = std::max(1, intArg(args, QStringLiteral("--runs"), 3));
-    const int polls = std::max(1, intArg(args, QStringLiteral("--polls"), 500));
-    const int latencyMs = std::max(0, intArg(args, QStringLiteral("--latency"), 2));
-    const qsizetype pi = args.indexOf(QStringLiteral("--program"));
+    const int runs = std::max(1, bench::intArg(args, QStringLiteral("--runs"), 3));
+    const int polls = std::max(1, bench::intArg(args, QStringLiteral("--polls"), 500));
+    const int latencyMs = std::max(0, bench::intArg(args, QStringLiteral("--latency"), 2));
     const QString program =
-        pi >= 0 && pi + 1 < args.size() ? args.at(pi + 1) : QStringLiteral(M852_SIM_PROGRAM);
+        bench::argValue(args, QStringLiteral("--program"), QStringLiteral(M852_SIM_PROGRAM));
 
     const double wireMs = double(kRequestBytes + kReplyBytes) * sim::FaultConfig::kBitsPerChar * 1000.0 /
                           sim::FaultConfig::kBaud;

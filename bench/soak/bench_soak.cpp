@@ -57,11 +57,6 @@ constexpr double kCrc = 0.05;
 constexpr double kTruncate = 0.05;
 constexpr double kStray = 0.05;
 
-int intArg(const QStringList& args, const QString& name, int fallback) {
-    const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : fallback;
-}
-
 struct Figures {
     qint64 polls = 0;                  // requests sent
     qint64 delivered = 0;              // MessageReady
@@ -75,13 +70,12 @@ struct Figures {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const qint64 polls = std::max(1, intArg(args, QStringLiteral("--polls"), 100000));
-    const quint64 seed = quint64(intArg(args, QStringLiteral("--seed"), 20261210));
+    const qint64 polls = std::max(1, bench::intArg(args, QStringLiteral("--polls"), 100000));
+    const quint64 seed = quint64(bench::intArg(args, QStringLiteral("--seed"), 20261210));
     const bool pty = args.contains(QStringLiteral("--pty"));
-    const int ptyScanRate = std::max(1, intArg(args, QStringLiteral("--scan-rate"), 10));
-    const qsizetype pi = args.indexOf(QStringLiteral("--program"));
+    const int ptyScanRate = std::max(1, bench::intArg(args, QStringLiteral("--scan-rate"), 10));
     const QString program =
-        pi >= 0 && pi + 1 < args.size() ? args.at(pi + 1) : QStringLiteral(M852_SIM_PROGRAM);
+        bench::argValue(args, QStringLiteral("--program"), QStringLiteral(M852_SIM_PROGRAM));
 
     std::printf(
         "soak benchmark: %lld polls over blocks 2x14, 22x8, 150x100; faults per reply: drop %.0f %%, "

@@ -81,16 +81,11 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    auto intArg = [&args](const char* name, int fallback) {
-        const qsizetype i = args.indexOf(QLatin1String(name));
-        return i >= 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : fallback;
-    };
-    const int runs = std::max(1, intArg("--runs", 5));
-    const int latencyMs = std::max(0, intArg("--latency", 2));
+    const int runs = std::max(1, bench::intArg(args, QStringLiteral("--runs"), 5));
+    const int latencyMs = std::max(0, bench::intArg(args, QStringLiteral("--latency"), 2));
     const bool fixed = args.contains(QStringLiteral("--fixed"));
-    QString program = QStringLiteral(M852_SIM_PROGRAM);
-    if (const qsizetype i = args.indexOf(QStringLiteral("--program")); i >= 0 && i + 1 < args.size())
-        program = args.at(i + 1);
+    const QString program =
+        bench::argValue(args, QStringLiteral("--program"), QStringLiteral(M852_SIM_PROGRAM));
 
     std::printf("bench_stale: %s, %d CPUs, %s, kernel %s, Qt %s\n", qPrintable(bench::cpuModel()),
                 QThread::idealThreadCount(), qPrintable(QSysInfo::prettyProductName()),

@@ -4,8 +4,6 @@
 // first line of output, then answers Modbus requests until SIGTERM or SIGINT. See --help for the
 // options.
 
-#include <fcntl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QCommandLineParser>
@@ -20,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/UnixSignals.h"
 #include "sim/FaultConfig.h"
 #include "sim/M852Image.h"
 #include "sim/PtyFrontEnd.h"
@@ -27,15 +26,6 @@
 #include "sim/TcpFrontEnd.h"
 
 namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int sig) {
-    const char c = static_cast<char>(sig);
-    const int saved = errno;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
-    errno = saved;
-}
 
 void writeOut(const QByteArray& line) {
     // Unbuffered, so a reader sees each line at once.
@@ -372,29 +362,18 @@ int main(int argc, char** argv) {
     };
     const QString dumpFile = p.value(QStringLiteral("dump"));
 
-    // Signals arrive through a socket pair, so the handler does nothing but write one byte.
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
-        std::perror("m852-sim: socketpair");
-        return 1;
-    }
-    ::fcntl(g_signalPipe[1], F_SETFL, O_NONBLOCK);
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) ::sigaction(sig, &sa, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-
-    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
-        char sig = 0;
-        if (::read(g_signalPipe[0], &sig, 1) != 1) return;
+    UnixSignals unixSignals;
+    const bool watching = unixSignals.watch({SIGTERM, SIGINT, SIGHUP, SIGUSR1}, [&](int sig) {
         if (sig == SIGUSR1) {
             if (!dumpFile.isEmpty()) dumpAll(dumpFile);
         } else {
             QCoreApplication::quit();
         }
     });
+    if (!watching) {
+        std::perror("m852-sim: socketpair");
+        return 1;
+    }
 
     std::unique_ptr<QSocketNotifier> stdinNotifier;
     QByteArray stdinBuffer;

@@ -19,6 +19,9 @@ QString RefreshStatus::text(qint64 ms) {
     if (ms < 0) return {};
     // Tenths of a second, rounded half up: 1450 ms reads "Refresh 1.5 s".
     const qint64 tenths = (ms + 50) / 100;
+    // A pass that rounds to nothing (the built-in simulated controller) is not shown as "0.0 s",
+    // which would read as nothing being polled at all.
+    if (tenths == 0) return QStringLiteral("Refresh < 0.1 s");
     return QStringLiteral("Refresh %1.%2 s").arg(tenths / 10).arg(tenths % 10);
 }
 

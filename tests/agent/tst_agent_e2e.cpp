@@ -5,8 +5,8 @@
 #include <QtTest>
 
 #include "AgentTestProcesses.h"
+#include "EndToEnd.h"
 #include "ModbusTestFrames.h"
-#include "sim/SimProcess.h"
 
 using namespace agenttest;
 
@@ -34,24 +34,18 @@ int voltageRegister(int source, int phase) {
     return phase < 3 ? kFirstMeasured + 3 * source + phase : kFirstMeasured + 6 + 3 * source + (phase - 3);
 }
 
-// Requests with functions other than 3 in a request log.
-QStringList writesIn(const QString& logFile) {
-    QFile f(logFile);
+// Requests with functions other than 3 in a request log (a log that is not there says so).
+QStringList writesIn(const e2e::RequestLog& log) {
+    if (!QFile::exists(log.path())) return {QStringLiteral("cannot read %1").arg(log.path())};
     QStringList writes;
-    if (!f.open(QIODevice::ReadOnly)) return {QStringLiteral("cannot read %1").arg(logFile)};
-    while (!f.atEnd()) {
-        const QByteArray line = f.readLine();
-        const int fn = QJsonDocument::fromJson(line).object().value(QStringLiteral("function")).toInt();
-        if (fn != 3) writes << QString::fromUtf8(line.trimmed());
-    }
+    for (const e2e::Request& r : log.all())
+        if (r.function != 3) writes << r.text();
     return writes;
 }
 
-int logLines(const QString& logFile) {
-    QFile f(logFile);
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    return int(f.readAll().count('\n'));
-}
+qsizetype logLines(const e2e::RequestLog& log) { return log.all().size(); }
+
+QString agentProgram() { return e2e::builtProgram(QStringLiteral("field-console-agent")); }
 
 }  // namespace
 
@@ -76,12 +70,11 @@ void TestAgentE2E::prometheusScrapesThreeControllers() {
     const QString dir = m_dir.path() + QStringLiteral("/prom");
     QVERIFY(QDir().mkpath(dir));
 
-    std::vector<std::unique_ptr<sim::SimProcess>> sims;
+    std::vector<std::unique_ptr<e2e::Simulator>> sims;
     QByteArray config = "[agent]\nlisten=127.0.0.1:0\nretry=1\n\n";
     for (int i = 0; i < 3; ++i) {
-        auto s = std::make_unique<sim::SimProcess>(QStringLiteral(M852_SIM_PROGRAM));
+        auto s = std::make_unique<e2e::Simulator>();
         QStringList args = measuredValues(i);
-        args << QStringLiteral("--log") << QStringLiteral("%1/requests-%2.jsonl").arg(dir).arg(i);
         if (i == 2) args << QStringLiteral("--set") << QStringLiteral("29=1");  // Source E single-phase
         QVERIFY2(s->start(args), qPrintable(s->errorString()));
         config += "[controller/plant-" + QByteArray::number(i) + "]\ndevice=" + s->devicePath().toUtf8() +
@@ -92,7 +85,7 @@ void TestAgentE2E::prometheusScrapesThreeControllers() {
     config += "[controller/gone]\ndevice=" + dir.toUtf8() + "/no-such-device\nsite=site-0\n";
 
     AgentProcess agent;
-    QVERIFY2(agent.start(QStringLiteral(FIELD_CONSOLE_AGENT), dir, config), agent.output().constData());
+    QVERIFY2(agent.start(agentProgram(), dir, config), agent.output().constData());
     QVERIFY2(agent.waitForLine("gone: cannot open the port"), agent.output().constData());
 
     Prometheus prometheus;
@@ -103,7 +96,7 @@ void TestAgentE2E::prometheusScrapesThreeControllers() {
     QTRY_VERIFY_WITH_TIMEOUT(
         (result = prometheus.query(QStringLiteral("m852_source_voltage_volts"))).size() == 31, 30000);
     for (int i = 0; i < 3; ++i) {
-        const auto regs = sims[std::size_t(i)]->registers(kFirstMeasured, kMeasuredCount);
+        const auto regs = sims[std::size_t(i)]->process().registers(kFirstMeasured, kMeasuredCount);
         QVERIFY(regs);
         int seen = 0;
         for (const QJsonValue& v : std::as_const(result)) {
@@ -148,7 +141,6 @@ void TestAgentE2E::prometheusScrapesThreeControllers() {
     QCOMPARE(valid.size(), 3);
 
     // A controller that goes away is marked down; the others go on.
-    const QString logOf0 = dir + QStringLiteral("/requests-0.jsonl");
     sims[0]->stop();
     QTRY_VERIFY_WITH_TIMEOUT(
         agent.metrics().value_or(QByteArray()).contains("m852_up{controller=\"plant-0\",site=\"site-0\"} 0"),
@@ -160,12 +152,10 @@ void TestAgentE2E::prometheusScrapesThreeControllers() {
 
     QCOMPARE(agent.stop(), 0);
     prometheus.stop();
-    for (int i = 0; i < 3; ++i) {
-        const QString log = QStringLiteral("%1/requests-%2.jsonl").arg(dir).arg(i);
-        QVERIFY(logLines(log) > 10);
-        QCOMPARE(writesIn(log), QStringList());
+    for (const auto& s : sims) {
+        QVERIFY(logLines(s->log()) > 10);
+        QCOMPARE(writesIn(s->log()), QStringList());
     }
-    (void)logOf0;
 }
 
 void TestAgentE2E::mqttEventsRetainedStatusAndLastWill() {
@@ -177,17 +167,15 @@ void TestAgentE2E::mqttEventsRetainedStatusAndLastWill() {
     Broker broker;
     QVERIFY2(broker.start(dir), broker.output().constData());
 
-    sim::SimProcess sim(QStringLiteral(M852_SIM_PROGRAM));
-    const QString log = dir + QStringLiteral("/requests.jsonl");
-    QVERIFY2(sim.start(measuredValues(1) + QStringList{QStringLiteral("--log"), log}),
-             qPrintable(sim.errorString()));
+    e2e::Simulator sim;
+    QVERIFY2(sim.start(measuredValues(1)), qPrintable(sim.errorString()));
 
     const QByteArray config =
         "[agent]\nlisten=127.0.0.1:0\nmqtt=127.0.0.1:" + QByteArray::number(broker.port()) +
         "\nmqtt_prefix=fc\nmqtt_client_id=agent-under-test\n\n[controller/plant-a]\ndevice=" +
         sim.devicePath().toUtf8() + "\n";
     AgentProcess agent;
-    QVERIFY2(agent.start(QStringLiteral(FIELD_CONSOLE_AGENT), dir, config), agent.output().constData());
+    QVERIFY2(agent.start(agentProgram(), dir, config), agent.output().constData());
 
     // The agent has read the history's head once (its baseline) when the newest event's time is out.
     QTRY_VERIFY_WITH_TIMEOUT(agent.metrics()
@@ -200,7 +188,7 @@ void TestAgentE2E::mqttEventsRetainedStatusAndLastWill() {
     QCOMPARE(events.next("fc/status"), std::optional<QByteArray>("online"));
 
     // A test started by a command: the controller logs "Modbus System Test" (code 225, set).
-    QVERIFY(sim.setRegister(1350, kCmdTestStart));
+    QVERIFY(sim.process().setRegister(1350, kCmdTestStart));
     const auto event = events.next("fc/plant-a/event");
     QVERIFY2(event, events.output().constData());
     const QJsonObject e = QJsonDocument::fromJson(*event).object();
@@ -221,7 +209,7 @@ void TestAgentE2E::mqttEventsRetainedStatusAndLastWill() {
     QVERIFY2(status, late.output().constData());
     const QJsonObject s = QJsonDocument::fromJson(*status).object();
     QCOMPARE(s.value(QStringLiteral("up")).toBool(), true);
-    const auto regs = sim.registers(kFirstMeasured, kMeasuredCount);
+    const auto regs = sim.process().registers(kFirstMeasured, kMeasuredCount);
     QVERIFY(regs);
     for (int source = 0; source < 2; ++source) {
         const QJsonObject src =
@@ -236,7 +224,7 @@ void TestAgentE2E::mqttEventsRetainedStatusAndLastWill() {
     // The agent vanishes: the broker publishes its last will.
     agent.kill();
     QCOMPARE(events.next("fc/status"), std::optional<QByteArray>("offline"));
-    QCOMPARE(writesIn(log).size(), 0);
+    QCOMPARE(writesIn(sim.log()).size(), 0);
 }
 
 void TestAgentE2E::badConfigurationDoesNotStart() {
@@ -247,7 +235,7 @@ void TestAgentE2E::badConfigurationDoesNotStart() {
     f.write("[agent]\nlisten=127.0.0.1:0\n\n[controller/a]\nport=7\nscan_rate=fast\n");
     f.close();
     Helper agent;
-    QVERIFY(agent.start(QStringLiteral(FIELD_CONSOLE_AGENT), {QStringLiteral("--config"), f.fileName()}));
+    QVERIFY(agent.start(agentProgram(), {QStringLiteral("--config"), f.fileName()}));
     QVERIFY(agent.process().waitForFinished(10000));
     QCOMPARE(agent.process().exitCode(), 2);
     const QByteArray out = agent.output() + agent.process().readAll();
@@ -259,21 +247,14 @@ void TestAgentE2E::badConfigurationDoesNotStart() {
 // m852-sim --tcp 0 --count 3: three controllers on consecutive ports, each with its own registers,
 // history and request log, addressed by "@K" on the control channel.
 void TestAgentE2E::simulatorServesManyControllers() {
-    const QString dir = m_dir.path() + QStringLiteral("/many");
-    QVERIFY(QDir().mkpath(dir));
-    Helper sim;
-    sim.process().setProcessChannelMode(QProcess::SeparateChannels);
-    QVERIFY(sim.start(QStringLiteral(M852_SIM_PROGRAM),
-                      {QStringLiteral("--stdin-control"), QStringLiteral("--tcp"), QStringLiteral("0"),
-                       QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--no-pacing"),
-                       QStringLiteral("--log"), dir + QStringLiteral("/requests.jsonl")}));
-    const auto endpoint = sim.waitForLine(":");
-    QVERIFY(endpoint);
-    const quint16 first = quint16(endpoint->mid(endpoint->lastIndexOf(':') + 1).toUInt());
+    e2e::Simulator sim;
+    QVERIFY2(
+        sim.startTcp(false, {QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--no-pacing")}),
+        qPrintable(sim.errorString()));
+    const quint16 first = sim.tcpPort();
     QVERIFY(first > 0);
     auto command = [&sim](const QByteArray& line) {
-        sim.process().write(line + '\n');
-        return sim.waitForLine("", 5000).value_or(QByteArray());
+        return sim.process().control(line).value_or(QByteArray());
     };
     QCOMPARE(command("@1 set 2=1234"), QByteArray("ok"));
     QCOMPARE(command("@2 set 1350=8"), QByteArray("ok"));  // a test started on controller 2 only
@@ -306,7 +287,7 @@ void TestAgentE2E::simulatorServesManyControllers() {
     QCOMPARE(newestCode.at(2), 225);  // "Modbus System Test"
     QVERIFY(newestCode.at(0) != 225 && newestCode.at(0) == newestCode.at(1));
     QCOMPARE(sim.stop(), 0);
-    for (int k = 0; k < 3; ++k) QCOMPARE(logLines(QStringLiteral("%1/requests.jsonl.%2").arg(dir).arg(k)), 2);
+    for (int k = 0; k < 3; ++k) QCOMPARE(logLines(sim.log(k)), 2);
 }
 
 // Controllers on the network: two behind one m852-sim serving RTU over TCP on consecutive ports, one
@@ -314,21 +295,13 @@ void TestAgentE2E::simulatorServesManyControllers() {
 void TestAgentE2E::networkControllers() {
     const QString dir = m_dir.path() + QStringLiteral("/net");
     QVERIFY(QDir().mkpath(dir));
-    Helper rtu;
-    rtu.process().setProcessChannelMode(QProcess::SeparateChannels);
-    QVERIFY(rtu.start(QStringLiteral(M852_SIM_PROGRAM),
-                      {QStringLiteral("--stdin-control"), QStringLiteral("--tcp"), QStringLiteral("0"),
-                       QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--log"),
-                       dir + QStringLiteral("/rtu.jsonl")}));
-    const auto endpoint = rtu.waitForLine(":");
-    QVERIFY(endpoint);
-    const int first = int(endpoint->mid(endpoint->lastIndexOf(':') + 1).toUInt());
-    rtu.process().write("@1 set 2=2345\n");
-    QCOMPARE(rtu.waitForLine("", 5000), std::optional<QByteArray>("ok"));
-    sim::SimProcess gateway(QStringLiteral(M852_SIM_PROGRAM));
-    QVERIFY2(gateway.start({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--mbap"),
-                            QStringLiteral("--log"), dir + QStringLiteral("/mbap.jsonl")}),
-             qPrintable(gateway.errorString()));
+    e2e::Simulator rtu;
+    QVERIFY2(rtu.startTcp(false, {QStringLiteral("--count"), QStringLiteral("2")}),
+             qPrintable(rtu.errorString()));
+    const int first = rtu.tcpPort();
+    QCOMPARE(rtu.process().control("@1 set 2=2345"), std::optional<QByteArray>("ok"));
+    e2e::Simulator gateway;
+    QVERIFY2(gateway.startTcp(true), qPrintable(gateway.errorString()));
 
     const QByteArray config =
         "[agent]\nlisten=127.0.0.1:0\nretry=1\n[controller/ds-0]\ntcp=127.0.0.1:" +
@@ -336,7 +309,7 @@ void TestAgentE2E::networkControllers() {
         "\nmbap=false\n[controller/gw]\ntcp=127.0.0.1:" + QByteArray::number(gateway.tcpPort()) +
         "\nmbap=true\nunit=1\n";
     AgentProcess agent;
-    QVERIFY2(agent.start(QStringLiteral(FIELD_CONSOLE_AGENT), dir, config), agent.output().constData());
+    QVERIFY2(agent.start(agentProgram(), dir, config), agent.output().constData());
     const QByteArray an = "m852_source_voltage_volts{controller=\"%1\",source=\"N\",phase=\"an\"} ";
     auto has = [&agent](const QByteArray& text) {
         return agent.metrics().value_or(QByteArray()).contains(text);
@@ -353,9 +326,9 @@ void TestAgentE2E::networkControllers() {
     QVERIFY(has("m852_up{controller=\"ds-0\"} 1"));
     QCOMPARE(agent.stop(), 0);
     QCOMPARE(rtu.stop(), 0);
-    for (const char* log : {"/rtu.jsonl.0", "/rtu.jsonl.1", "/mbap.jsonl"}) {
-        QVERIFY2(logLines(dir + QLatin1String(log)) >= 2, log);  // at least the two source blocks
-        QCOMPARE(writesIn(dir + QLatin1String(log)), QStringList());
+    for (const e2e::RequestLog& log : {rtu.log(0), rtu.log(1), gateway.log()}) {
+        QVERIFY2(logLines(log) >= 2, qPrintable(log.path()));  // at least the two source blocks
+        QCOMPARE(writesIn(log), QStringList());
     }
 }
 

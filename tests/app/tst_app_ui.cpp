@@ -542,7 +542,7 @@ private slots:
         QTest::newRow("not known yet") << -1 << QString();
         QTest::newRow("1.4 s") << 1449 << "Refresh 1.4 s";
         QTest::newRow("half up") << 1450 << "Refresh 1.5 s";
-        QTest::newRow("under a tenth") << 40 << "Refresh 0.0 s";
+        QTest::newRow("under a tenth") << 40 << "Refresh < 0.1 s";
         QTest::newRow("fixed rate, forty blocks") << 20012 << "Refresh 20.0 s";
     }
     void refreshText() {
@@ -564,7 +564,7 @@ private slots:
 
         QVERIFY(w.ConnectLink());
         QTRY_VERIFY_WITH_TIMEOUT(label->isVisibleTo(&w), 20000);
-        static const QRegularExpression kText(QStringLiteral("^Refresh [0-9]+\\.[0-9] s$"));
+        static const QRegularExpression kText(QStringLiteral("^Refresh (< 0\\.1|[0-9]+\\.[0-9]) s$"));
         QVERIFY2(kText.match(label->text()).hasMatch(), qPrintable(label->text()));
 
         QVERIFY(w.DisconnectLink());

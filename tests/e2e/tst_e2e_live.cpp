@@ -6,19 +6,17 @@
 
 #include <signal.h>
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
+#include "EndToEnd.h"
 #include "comm/CAutoScanRate.h"
 #include "comm/CMsgManager.h"
 #include "comm/CScanLoop.h"
 #include "comm/LinkWatch.h"
 #include "sim/M852Image.h"
-#include "sim/SimProcess.h"
 
 namespace {
 
@@ -89,45 +87,21 @@ private slots:
     void lateRepliesNeverReachAnotherBlock();
 
 private:
-    // Starts a simulator of its own with `options`; its device is returned.
-    QString startSimulator(std::unique_ptr<sim::SimProcess>& simulator, const QString& name,
-                           const QStringList& options);
-    QTemporaryDir m_dir;
+    // Starts `simulator` with `options`.
+    static bool startSimulator(e2e::Simulator& simulator, const QStringList& options = {}) {
+        return simulator.start(QStringList{QStringLiteral("--set"), QStringLiteral("650=0")} + options);
+    }
 };
 
-void TestE2eLive::initTestCase() {
-#ifndef M852_SIM_PROGRAM
-    QSKIP("m852-sim is not available here");
-#endif
-    QVERIFY(m_dir.isValid());
-}
-
-QString TestE2eLive::startSimulator(std::unique_ptr<sim::SimProcess>& simulator, const QString& name,
-                                    const QStringList& options) {
-#ifdef M852_SIM_PROGRAM
-    const QString link = m_dir.filePath(name);
-    simulator = std::make_unique<sim::SimProcess>(QStringLiteral(M852_SIM_PROGRAM));
-    if (!simulator->start(
-            QStringList{QStringLiteral("--link"), link, QStringLiteral("--set"), QStringLiteral("650=0")} +
-            options))
-        return {};
-    return link;
-#else
-    Q_UNUSED(simulator);
-    Q_UNUSED(name);
-    Q_UNUSED(options);
-    return {};
-#endif
-}
+void TestE2eLive::initTestCase() { E2E_REQUIRE_SIMULATOR(); }
 
 void TestE2eLive::silentControllerStalesEveryWindowAtOnce() {
     // Three windows, one of them with twenty blocks: by its own polling rounds it would turn stale
     // only after 60 unanswered polls of its blocks. Frozen, the controller answers nothing; the link
     // turns silent and every window stale together, long before that window's own count.
-    std::unique_ptr<sim::SimProcess> simulator;
-    const QString device = startSimulator(simulator, QStringLiteral("m852-silent"), {});
-    QVERIFY2(!device.isEmpty(), simulator ? qPrintable(simulator->errorString()) : "no simulator");
-    Engine e(device);
+    e2e::Simulator simulator;
+    QVERIFY2(startSimulator(simulator), qPrintable(simulator.errorString()));
+    Engine e(simulator.devicePath());
     e.loop.setAutomaticScanRate(true);
     LinkWatch watch;
     watch.attach(&e.manager);
@@ -146,7 +120,7 @@ void TestE2eLive::silentControllerStalesEveryWindowAtOnce() {
     QSignalSpy silence(&watch, &LinkWatch::silenceChanged);
 
     const qsizetype before = seen.rows.size();
-    QCOMPARE(::kill(pid_t(simulator->processId()), SIGSTOP), 0);
+    QCOMPARE(::kill(pid_t(simulator.process().processId()), SIGSTOP), 0);
     QVERIFY(silence.wait(30000));
     QVERIFY(watch.silent());
     QVERIFY(watch.isStale(3) && watch.isStale(4) && watch.isStale(16));
@@ -158,32 +132,28 @@ void TestE2eLive::silentControllerStalesEveryWindowAtOnce() {
     QVERIFY(unanswered >= LinkWatch::kSilentAfterExchanges);
 
     // Thawed: the first valid reply ends the silence, and every window comes back with its own.
-    QCOMPARE(::kill(pid_t(simulator->processId()), SIGCONT), 0);
+    QCOMPARE(::kill(pid_t(simulator.process().processId()), SIGCONT), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!watch.silent(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!watch.isStale(3) && !watch.isStale(4) && !watch.isStale(16), 30000);
     e.manager.removeExchangeObserver(&seen);
     watch.attach(nullptr);
-    simulator->stop();
+    simulator.stop();
 }
 
 void TestE2eLive::firstReplySetsThePace() {
     // field-console-cli --scan-rate auto --trace: the first exchange is given the assumed start
     // latency; the second one its wire time, the latency measured from the first reply and the
     // margin, not a step down from the assumption.
-#ifndef FIELD_CONSOLE_CLI
-    QSKIP("field-console-cli is not available here");
-#else
-    std::unique_ptr<sim::SimProcess> simulator;
-    const QString device = startSimulator(simulator, QStringLiteral("m852-pace"), {});
-    QVERIFY2(!device.isEmpty(), simulator ? qPrintable(simulator->errorString()) : "no simulator");
-    QProcess cli;
-    cli.start(QStringLiteral(FIELD_CONSOLE_CLI),
-              {QStringLiteral("--device"), device, QStringLiteral("--scan-rate"), QStringLiteral("auto"),
-               QStringLiteral("--trace"), QStringLiteral("read"), QStringLiteral("150"),
-               QStringLiteral("100"), QStringLiteral("--repeat"), QStringLiteral("10")});
-    QVERIFY(cli.waitForFinished(60000));
-    QCOMPARE(cli.exitCode(), 0);
-    const QStringList trace = QString::fromLocal8Bit(cli.readAllStandardError()).split(QLatin1Char('\n'));
+    e2e::Simulator simulator;
+    QVERIFY2(startSimulator(simulator), qPrintable(simulator.errorString()));
+    const e2e::ProcessResult cli =
+        e2e::runCli(simulator.connection() +
+                        QStringList{QStringLiteral("--scan-rate"), QStringLiteral("auto"),
+                                    QStringLiteral("--trace"), QStringLiteral("read"), QStringLiteral("150"),
+                                    QStringLiteral("100"), QStringLiteral("--repeat"), QStringLiteral("10")},
+                    60000);
+    QCOMPARE(cli.exitCode, 0);
+    const QStringList trace = cli.err.split(QLatin1Char('\n'));
     static const QRegularExpression timing(
         QStringLiteral(" valid [0-9.]+ ms interval (\\d+) ms latency ([0-9.]+) ms"));
     QList<int> intervals;
@@ -206,8 +176,7 @@ void TestE2eLive::firstReplySetsThePace() {
              qPrintable(QStringLiteral("interval %1 ms after a reply of latency %2 ms")
                             .arg(intervals.at(1))
                             .arg(latencies.at(0))));
-    simulator->stop();
-#endif
+    simulator.stop();
 }
 
 void TestE2eLive::completeReplyEndsTheWait_data() {
@@ -226,10 +195,9 @@ void TestE2eLive::completeReplyEndsTheWait() {
     QFETCH(int, count);
     QFETCH(int, outcome);
     QVERIFY(!sim::M852Image().isMapped(5000));
-    std::unique_ptr<sim::SimProcess> simulator;
-    const QString device = startSimulator(simulator, QStringLiteral("m852-complete"), {});
-    QVERIFY2(!device.isEmpty(), simulator ? qPrintable(simulator->errorString()) : "no simulator");
-    Engine e(device);
+    e2e::Simulator simulator;
+    QVERIFY2(startSimulator(simulator), qPrintable(simulator.errorString()));
+    Engine e(simulator.devicePath());
     e.loop.setAutomaticScanRate(true);
     e.poll(7, start, count);
     Exchanges seen;
@@ -246,7 +214,7 @@ void TestE2eLive::completeReplyEndsTheWait() {
                             .arg(first.replyMs)
                             .arg(first.intervalMs)));
     for (const Exchanges::Row& r : std::as_const(seen.rows)) QCOMPARE(int(r.outcome), outcome);
-    simulator->stop();
+    simulator.stop();
 }
 
 void TestE2eLive::lateRepliesNeverReachAnotherBlock() {
@@ -254,19 +222,18 @@ void TestE2eLive::lateRepliesNeverReachAnotherBlock() {
     // 10 ms: each reply lands in the next request's interval (or, when the computer is slow, in
     // its own). Three blocks of different lengths take turns; a late reply is another block's and
     // must never be delivered as the answer to the request of its interval.
-    std::unique_ptr<sim::SimProcess> simulator;
-    const QString device =
-        startSimulator(simulator, QStringLiteral("m852-late"),
-                       {QStringLiteral("--latency"), QStringLiteral("14"), QStringLiteral("--no-pacing")});
-    QVERIFY2(!device.isEmpty(), simulator ? qPrintable(simulator->errorString()) : "no simulator");
+    e2e::Simulator simulator;
+    QVERIFY2(startSimulator(simulator, {QStringLiteral("--latency"), QStringLiteral("14"),
+                                        QStringLiteral("--no-pacing")}),
+             qPrintable(simulator.errorString()));
     const QMap<qint16, QPair<int, int>> blocks = {{3, {2, 14}}, {4, {22, 8}}, {9, {150, 100}}};
     QMap<qint16, QList<qint16>> expected;
     for (auto it = blocks.cbegin(); it != blocks.cend(); ++it) {
-        const auto values = simulator->registers(it.value().first, it.value().second);
+        const auto values = simulator.process().registers(it.value().first, it.value().second);
         QVERIFY(values);
         for (quint16 v : *values) expected[it.key()].append(static_cast<qint16>(v));
     }
-    Engine e(device);
+    Engine e(simulator.devicePath());
     e.loop.setReadScanRate(10);
     for (auto it = blocks.cbegin(); it != blocks.cend(); ++it)
         e.poll(it.key(), it.value().first, it.value().second);
@@ -284,7 +251,7 @@ void TestE2eLive::lateRepliesNeverReachAnotherBlock() {
     });
     QVERIFY2(rejected > 0,
              qPrintable(QStringLiteral("%1 delivered of %2").arg(e.delivered.size()).arg(seen.rows.size())));
-    simulator->stop();
+    simulator.stop();
 }
 
 QTEST_GUILESS_MAIN(TestE2eLive)

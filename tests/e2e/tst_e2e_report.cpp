@@ -4,41 +4,22 @@
 // field that differs from the setup file.
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
+#include "EndToEnd.h"
 #include "files/SetupRecord.h"
-#include "sim/SimProcess.h"
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using e2e::runCli;
+using e2e::runProgram;
 
-Run run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    Run r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("timed out");
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
-
-Run cli(const QStringList& args) { return run(QStringLiteral(FIELD_CONSOLE_CLI), args); }
+// Standard output as text.
+QString outText(const e2e::ProcessResult& r) { return QString::fromUtf8(r.stdOut); }
 
 // Text with every run of white space made one blank, so table columns and wrapped lines compare
 // as words.
@@ -62,44 +43,40 @@ class TestE2eReport : public QObject {
 
     QTemporaryDir m_dir;
     QString m_pdftotext;
-    std::unique_ptr<sim::SimProcess> m_sim;
+    std::unique_ptr<e2e::Simulator> m_sim;
     QString path(const QString& name) const { return m_dir.filePath(name); }
     QStringList on() const {
-        return {QStringLiteral("--device"), path(QStringLiteral("link")), QStringLiteral("--scan-rate"),
-                QStringLiteral("250")};
+        return m_sim->connection() << QStringLiteral("--scan-rate") << QStringLiteral("250");
     }
 
     QString pdfText(const QString& file) {
-        const Run r = run(m_pdftotext, {QStringLiteral("-layout"), file, QStringLiteral("-")});
-        return r.exitCode == 0 ? r.out : QString();
+        const e2e::ProcessResult r =
+            runProgram(m_pdftotext, {QStringLiteral("-layout"), file, QStringLiteral("-")});
+        return r.exitCode == 0 ? outText(r) : QString();
     }
 
 private slots:
     void initTestCase() {
-#ifndef M852_SIM_PROGRAM
-        QSKIP("m852-sim is not available here");
-#else
+        E2E_REQUIRE_SIMULATOR();
         QVERIFY(m_dir.isValid());
         m_pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
         if (m_pdftotext.isEmpty())
             QSKIP("pdftotext (poppler-utils) is not installed: scripts/install-deps.sh");
-        m_sim = std::make_unique<sim::SimProcess>(QStringLiteral(M852_SIM_PROGRAM));
+        m_sim = std::make_unique<e2e::Simulator>();
         // Known identification texts and one known delay: engine start N 63 s ("01:03").
         const QStringList sets = textRegisters(1110, "PLANT A7", 10) +
                                  textRegisters(1140, "Boiler house", 10) +
                                  QStringList{QStringLiteral("--set"), QStringLiteral("32=63")};
-        QVERIFY2(m_sim->start(QStringList{QStringLiteral("--link"), path(QStringLiteral("link"))} + sets),
-                 qPrintable(m_sim->errorString()));
-#endif
+        QVERIFY2(m_sim->start(sets), qPrintable(m_sim->errorString()));
     }
 
     // The PDF: identity texts, settings as shown, every event line the events command prints, the
     // technician, page numbers on A4.
     void pdfHoldsWhatTheWindowsShow() {
         const QString file = path(QStringLiteral("report.pdf"));
-        const Run r = cli(on() << QStringLiteral("report") << QStringLiteral("--technician")
-                               << QStringLiteral("Jo Tech") << QStringLiteral("--page-size")
-                               << QStringLiteral("A4") << file);
+        const e2e::ProcessResult r = runCli(on() << QStringLiteral("report") << QStringLiteral("--technician")
+                                                 << QStringLiteral("Jo Tech") << QStringLiteral("--page-size")
+                                                 << QStringLiteral("A4") << file);
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         const QString text = pdfText(file);
         QVERIFY2(!text.isEmpty(), "pdftotext read nothing");
@@ -114,23 +91,25 @@ private slots:
                      qPrintable(expected + QStringLiteral("\n---\n") + text.left(3000)));
 
         // The event lines, as the command-line companion lists the Event History window's lines.
-        const Run events = cli(on() << QStringLiteral("events"));
+        const e2e::ProcessResult events = runCli(on() << QStringLiteral("events"));
         QVERIFY2(events.exitCode == 0, qPrintable(events.err));
-        const QStringList lines = events.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines = outText(events).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY(!lines.isEmpty());
         for (const QString& line : lines) QVERIFY2(w.contains(words(line)), qPrintable(line));
 
         // A4 is 595 x 842 points (pdfinfo comes with pdftotext).
-        const Run info = run(QStandardPaths::findExecutable(QStringLiteral("pdfinfo")), {file});
-        QVERIFY2(info.out.contains(QRegularExpression(QStringLiteral("Page size:\\s+595\\.?\\d* x 84[12]"))),
-                 qPrintable(info.out));
+        const e2e::ProcessResult info =
+            runProgram(QStandardPaths::findExecutable(QStringLiteral("pdfinfo")), {file});
+        QVERIFY2(
+            outText(info).contains(QRegularExpression(QStringLiteral("Page size:\\s+595\\.?\\d* x 84[12]"))),
+            qPrintable(outText(info)));
     }
 
     // With --compare: the one field that differs from the file, by its window and label, with both
     // values; the HTML holds the same text.
     void compareNamesTheField() {
         const QString reference = path(QStringLiteral("ref.sdf"));
-        Run r = cli(on() << QStringLiteral("save-setup") << reference);
+        e2e::ProcessResult r = runCli(on() << QStringLiteral("save-setup") << reference);
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         // The file says 3 s where the controller holds 63 s (register 32 = record word 93).
         QFile f(reference);
@@ -142,7 +121,7 @@ private slots:
         f.close();
 
         const QString html = path(QStringLiteral("report.html"));
-        r = cli(on() << QStringLiteral("report") << QStringLiteral("--compare") << reference << html);
+        r = runCli(on() << QStringLiteral("report") << QStringLiteral("--compare") << reference << html);
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QFile h(html);
         QVERIFY(h.open(QIODevice::ReadOnly));
@@ -154,7 +133,7 @@ private slots:
                  qPrintable(page.left(2000)));
 
         const QString pdf = path(QStringLiteral("compare.pdf"));
-        r = cli(on() << QStringLiteral("report") << QStringLiteral("--compare=") + reference << pdf);
+        r = runCli(on() << QStringLiteral("report") << QStringLiteral("--compare=") + reference << pdf);
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         const QString w = words(pdfText(pdf));
         QVERIFY2(w.contains(QLatin1String("Time Delays Source N Eng. Start 01:03 00:03")),
@@ -183,7 +162,7 @@ private slots:
     void refusals() {
         QFETCH(QStringList, args);
         QFETCH(int, exitCode);
-        const Run r = cli(args);
+        const e2e::ProcessResult r = runCli(args);
         QCOMPARE(r.exitCode, exitCode);
     }
 

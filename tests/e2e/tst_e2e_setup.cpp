@@ -4,8 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -37,35 +35,11 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 }
 
 // The 307 setup registers a simulator holds, in block order.
-std::optional<QList<quint16>> setupRegisters(e2e::Simulator& sim) {
-    QList<quint16> all;
-    for (const auto& b : SetupRecord::kBlocks) {
-        const auto values = sim.process().registers(b.start, b.count);
-        if (!values) return std::nullopt;
-        all += *values;
-    }
-    return all;
-}
+std::optional<QList<quint16>> setupRegisters(e2e::Simulator& sim) { return sim.heldIn(SetupRecord::kBlocks); }
 
-// The requests a simulator logged (--log FILE), one JSON object each.
-QList<QJsonObject> requestLog(const QString& path) {
-    QList<QJsonObject> out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return out;
-    while (!f.atEnd()) {
-        const QJsonDocument d = QJsonDocument::fromJson(f.readLine());
-        if (d.isObject()) out.append(d.object());
-    }
-    return out;
-}
-
-int writesIn(const QList<QJsonObject>& log, int start = -1) {
-    int n = 0;
-    for (const QJsonObject& o : log)
-        if (o.value(QLatin1String("function")).toInt() == 16 &&
-            (start < 0 || o.value(QLatin1String("start")).toInt() == start))
-            ++n;
-    return n;
+// The multiple-register writes (function 16) in a request log.
+qsizetype writesIn(const QList<e2e::Request>& log) {
+    return std::count_if(log.cbegin(), log.cend(), [](const e2e::Request& r) { return r.function == 16; });
 }
 
 SetupRecord::Words wordsOf(const QList<quint16>& registers) {
@@ -97,8 +71,6 @@ class TestE2eSetup : public QObject {
         return {QStringLiteral("--device"), path(link), QStringLiteral("--scan-rate"), QStringLiteral("100")};
     }
 
-    QStringList withLog(const QString& name) const { return {QStringLiteral("--log"), path(name)}; }
-
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
 
@@ -107,10 +79,8 @@ private slots:
     // screen file, a folder. The simulator's request log shows no request at all. --force then writes
     // a zero-filled file all the same.
     void restoreRefusesFilesThatAreNotSetups() {
-#ifndef M852_SIM_PROGRAM
-        QSKIP("m852-sim is not available here");
-#endif
-        auto target = startSim(QStringLiteral("refuse"), withLog(QStringLiteral("refuse.jsonl")));
+        E2E_REQUIRE_SIMULATOR();
+        auto target = startSim(QStringLiteral("refuse"));
         QVERIFY(target);
         std::mt19937 random(852);
         auto randomBytes = [&random](int n) {
@@ -140,14 +110,14 @@ private slots:
             QVERIFY2(r.err.contains(says), qPrintable(r.err));
             QVERIFY2(r.err.contains(QLatin1String("Unable to restore setup.")), qPrintable(r.err));
         }
-        QVERIFY(requestLog(path(QStringLiteral("refuse.jsonl"))).isEmpty());
+        QVERIFY(target->log().all().isEmpty());
 
         const CliResult forced = runCli(on(QStringLiteral("refuse"))
                                         << QStringLiteral("restore-setup") << QStringLiteral("--force")
                                         << path(QStringLiteral("zeros.sdf")));
         QVERIFY2(forced.exitCode == 0, qPrintable(forced.err));
         QVERIFY(forced.err.contains(QLatin1String("--force: writing it anyway")));
-        QCOMPARE(writesIn(requestLog(path(QStringLiteral("refuse.jsonl")))), 12);
+        QCOMPARE(writesIn(target->log().all()), 12);
     }
 
     // 30 % of the replies dropped on the line: a block is written again until its echo comes, at
@@ -160,21 +130,16 @@ private slots:
         QTest::newRow("seed 29") << 29;
     }
     void restoreOverDroppingLine() {
-#ifndef M852_SIM_PROGRAM
-        QSKIP("m852-sim is not available here");
-#endif
+        E2E_REQUIRE_SIMULATOR();
         QFETCH(int, seed);
         auto source = startSim(QStringLiteral("clean"));
         QVERIFY(source);
         const QString file = path(QStringLiteral("clean.sdf"));
         CliResult r = runCli(on(QStringLiteral("clean")) << QStringLiteral("save-setup") << file);
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-        const QString log = QStringLiteral("drop-%1.jsonl").arg(seed);
-        auto lossy =
-            startSim(QStringLiteral("lossy"),
-                     QStringList{QStringLiteral("--drop"), QStringLiteral("0.3"), QStringLiteral("--seed"),
-                                 QString::number(seed), QStringLiteral("--no-pacing")} +
-                         withLog(log));
+        auto lossy = startSim(QStringLiteral("lossy"),
+                              {QStringLiteral("--drop"), QStringLiteral("0.3"), QStringLiteral("--seed"),
+                               QString::number(seed), QStringLiteral("--no-pacing")});
         QVERIFY(lossy);
         r = runCli(on(QStringLiteral("lossy")) << QStringLiteral("restore-setup") << file);
         const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -182,23 +147,19 @@ private slots:
         QVERIFY2(summaryAt >= 0, qPrintable(r.err));
         const QStringList notConfirmed = lines.mid(summaryAt + 1);
         QCOMPARE(r.exitCode, notConfirmed.isEmpty() ? 0 : 1);
-        const QList<QJsonObject> requests = requestLog(path(log));
+        const QList<e2e::Request> requests = lossy->log().all();
         for (int i = 0; i < SetupRecord::kBlockCount; ++i) {
             const auto& b = SetupRecord::kBlocks[size_t(i)];
             int writes = 0;
             int answered = 0;
-            for (const QJsonObject& o : requests) {
-                if (o.value(QLatin1String("function")).toInt() != 16 ||
-                    o.value(QLatin1String("start")).toInt() != b.start)
-                    continue;
+            for (const e2e::Request& o : requests) {
+                if (o.function != 16 || o.start != b.start) continue;
                 ++writes;
                 // The simulator logs what befell its reply under "fault": a dropped (or damaged)
                 // reply never reached the program, so that write was not confirmed.
-                const QJsonObject fault = o.value(QLatin1String("fault")).toObject();
-                if (o.value(QLatin1String("answer")).toString() == QLatin1String("ok") &&
-                    !fault.value(QLatin1String("dropped")).toBool() &&
-                    !fault.value(QLatin1String("crc")).toBool() &&
-                    !fault.value(QLatin1String("truncated")).toBool())
+                if (o.answer == QLatin1String("ok") && !o.fault.value(QLatin1String("dropped")).toBool() &&
+                    !o.fault.value(QLatin1String("crc")).toBool() &&
+                    !o.fault.value(QLatin1String("truncated")).toBool())
                     ++answered;
             }
             const QString range = QStringLiteral("(registers %1-%2)").arg(b.start).arg(b.start + b.count - 1);
@@ -218,9 +179,7 @@ private slots:
     // The port lost in the middle of a restore (the simulator ends): the command line names every
     // block that was not confirmed, and what became of it, and exits 1.
     void restoreCutByLostPort() {
-#ifndef M852_SIM_PROGRAM
-        QSKIP("m852-sim is not available here");
-#endif
+        E2E_REQUIRE_SIMULATOR();
         auto source = startSim(QStringLiteral("src"));
         QVERIFY(source);
         const QString file = path(QStringLiteral("src.sdf"));
@@ -229,7 +188,7 @@ private slots:
         auto target = startSim(QStringLiteral("vanishing"));
         QVERIFY(target);
         QProcess cli;
-        cli.start(QStringLiteral(FIELD_CONSOLE_CLI),
+        cli.start(e2e::cliProgram(),
                   QStringList{QStringLiteral("--device"), path(QStringLiteral("vanishing")),
                               QStringLiteral("--scan-rate"), QStringLiteral("250"),
                               QStringLiteral("restore-setup"), file});
@@ -259,11 +218,9 @@ private slots:
     // The engine as the program runs it: a restore cut by Disconnect after some blocks, then Connect
     // to a second controller. The second controller's request log holds the polls and not one write.
     void disconnectThenSecondController() {
-#ifndef M852_SIM_PROGRAM
-        QSKIP("m852-sim is not available here");
-#endif
+        E2E_REQUIRE_SIMULATOR();
         auto first = startSim(QStringLiteral("ctl-a"));
-        auto second = startSim(QStringLiteral("ctl-b"), withLog(QStringLiteral("ctl-b.jsonl")));
+        auto second = startSim(QStringLiteral("ctl-b"));
         QVERIFY(first && second);
         const auto registers = setupRegisters(*first);
         QVERIFY(registers);
@@ -306,7 +263,7 @@ private slots:
         QSignalSpy ticked(&loop, &CScanLoop::ticked);
         while (ticked.size() < 12) QVERIFY(ticked.wait(5000));
         QVERIFY(manager.Disconnect());
-        const QList<QJsonObject> log = requestLog(path(QStringLiteral("ctl-b.jsonl")));
+        const QList<e2e::Request> log = second->log().all();
         QVERIFY(log.size() >= 8);
         QCOMPARE(writesIn(log), 0);
     }
@@ -350,7 +307,8 @@ private slots:
         };
         QVERIFY2(hasLine(QStringLiteral("Calendar Mode | Event 1 ")), qPrintable(shown));
         QVERIFY2(hasLine(QStringLiteral("System Info | Contactor Serial No. | ")), qPrintable(shown));
-        QVERIFY2(hasLine(QStringLiteral("Source Info | Expected Rotation, other bits | ")), qPrintable(shown));
+        QVERIFY2(hasLine(QStringLiteral("Source Info | Expected Rotation, other bits | ")),
+                 qPrintable(shown));
         QVERIFY2(r.out.last().endsWith(QLatin1String("fields differ")), qPrintable(shown));
 
         r = runCli(on(QStringLiteral("second")) << QStringLiteral("restore-setup") << file);
@@ -385,8 +343,9 @@ private slots:
         // compare-setup against it says what failed: the controller's setup could not be read.
         const QString other = path(QStringLiteral("other.sdf"));
         QVERIFY(writeFile(other, QByteArray(614, '\0')));
-        r = runCli(QStringList{QStringLiteral("--device"), path(QStringLiteral("mute")), QStringLiteral("--scan-rate"),
-                               QStringLiteral("30"), QStringLiteral("compare-setup"), QStringLiteral("live"), other});
+        r = runCli(QStringList{QStringLiteral("--device"), path(QStringLiteral("mute")),
+                               QStringLiteral("--scan-rate"), QStringLiteral("30"),
+                               QStringLiteral("compare-setup"), QStringLiteral("live"), other});
         QCOMPARE(r.exitCode, 4);
         QVERIFY2(r.err.contains(QLatin1String("Unable to read the controller's setup.")), qPrintable(r.err));
         QVERIFY2(!r.err.contains(QLatin1String("Unable to save setup.")), qPrintable(r.err));

@@ -8,8 +8,8 @@
 #include <csignal>
 #include <memory>
 
+#include "EndToEnd.h"
 #include "groups/NumberFormat.h"
-#include "sim/SimProcess.h"
 #include "trends/TrendCsv.h"
 
 namespace {
@@ -54,59 +54,34 @@ private slots:
     void usageErrors();
 
 private:
-    struct Result {
-        int exitCode = -1;
-        QByteArray out;
-        QByteArray err;
-    };
-    Result runCli(const QStringList& args);
-    [[nodiscard]] QStringList portArgs() const {
-        return {QStringLiteral("--device"), m_link, QStringLiteral("--scan-rate"), QStringLiteral("60")};
+    static e2e::ProcessResult runCli(const QStringList& args) { return e2e::runCli(args, 60000); }
+    // How field-console-cli reaches `sim`.
+    static QStringList portArgs(const e2e::Simulator& sim) {
+        return sim.connection() << QStringLiteral("--scan-rate") << QStringLiteral("60");
     }
+    [[nodiscard]] QStringList portArgs() const { return portArgs(*m_sim); }
 
     QTemporaryDir m_dir;
-    QString m_link;
-    std::unique_ptr<sim::SimProcess> m_sim;
-    std::unique_ptr<sim::SimProcess> m_lossy;
-    QString m_lossyLink;
+    std::unique_ptr<e2e::Simulator> m_sim;
+    std::unique_ptr<e2e::Simulator> m_lossy;
 };
 
 void TestE2eTrends::initTestCase() {
-#ifndef M852_SIM_PROGRAM
-    QSKIP("m852-sim is not available here");
-#else
+    E2E_REQUIRE_SIMULATOR();
     QVERIFY(m_dir.isValid());
-    m_link = m_dir.filePath(QStringLiteral("m852"));
-    m_sim = std::make_unique<sim::SimProcess>(QStringLiteral(M852_SIM_PROGRAM));
-    QVERIFY2(m_sim->start({QStringLiteral("--link"), m_link}), qPrintable(m_sim->errorString()));
-    m_lossyLink = m_dir.filePath(QStringLiteral("m852-lossy"));
-    m_lossy = std::make_unique<sim::SimProcess>(QStringLiteral(M852_SIM_PROGRAM));
-    QVERIFY2(m_lossy->start({QStringLiteral("--link"), m_lossyLink, QStringLiteral("--drop"),
-                             QStringLiteral("0.3"), QStringLiteral("--seed"), QStringLiteral("23")}),
+    m_sim = std::make_unique<e2e::Simulator>();
+    QVERIFY2(m_sim->start(), qPrintable(m_sim->errorString()));
+    m_lossy = std::make_unique<e2e::Simulator>();
+    QVERIFY2(m_lossy->start({QStringLiteral("--drop"), QStringLiteral("0.3"), QStringLiteral("--seed"),
+                             QStringLiteral("23")}),
              qPrintable(m_lossy->errorString()));
     for (auto* sim : {m_sim.get(), m_lossy.get()})
-        for (int i = 0; i < kMeasured.size(); ++i) QVERIFY(sim->setRegister(2 + i, kMeasured[i]));
-#endif
+        for (int i = 0; i < kMeasured.size(); ++i) QVERIFY(sim->process().setRegister(2 + i, kMeasured[i]));
 }
 
 void TestE2eTrends::cleanupTestCase() {
     if (m_sim) m_sim->stop();
     if (m_lossy) m_lossy->stop();
-}
-
-TestE2eTrends::Result TestE2eTrends::runCli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(FIELD_CONSOLE_CLI), args);
-    Result r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
 }
 
 void TestE2eTrends::rowsHoldTheControllersValues_data() {
@@ -119,12 +94,11 @@ void TestE2eTrends::rowsHoldTheControllersValues() {
     QFETCH(bool, lossy);
     if (!m_sim) QSKIP("m852-sim is not available here");
     const QString file = m_dir.filePath(lossy ? QStringLiteral("lossy.csv") : QStringLiteral("clean.csv"));
-    const QStringList port = {QStringLiteral("--device"), lossy ? m_lossyLink : m_link,
-                              QStringLiteral("--scan-rate"), QStringLiteral("60")};
-    const Result r =
-        runCli(port + QStringList{QStringLiteral("log"), QStringLiteral("--every"), QStringLiteral("0.1"),
-                                  QStringLiteral("--samples"), QStringLiteral("40"), file});
-    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const e2e::ProcessResult r =
+        runCli(portArgs(lossy ? *m_lossy : *m_sim) +
+               QStringList{QStringLiteral("log"), QStringLiteral("--every"), QStringLiteral("0.1"),
+                           QStringLiteral("--samples"), QStringLiteral("40"), file});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     const QStringList lines = fileLines(file);
     QCOMPARE(lines.size(), 41);
     QCOMPARE(lines.first(), trends::csv::header());
@@ -152,11 +126,11 @@ void TestE2eTrends::rowsHoldTheControllersValues() {
 
 void TestE2eTrends::standardOutput() {
     if (!m_sim) QSKIP("m852-sim is not available here");
-    const Result r = runCli(portArgs() + QStringList{QStringLiteral("log"), QStringLiteral("--every"),
-                                                     QStringLiteral("0.1"), QStringLiteral("--samples"),
-                                                     QStringLiteral("3"), QStringLiteral("-")});
+    const e2e::ProcessResult r = runCli(
+        portArgs() + QStringList{QStringLiteral("log"), QStringLiteral("--every"), QStringLiteral("0.1"),
+                                 QStringLiteral("--samples"), QStringLiteral("3"), QStringLiteral("-")});
     QCOMPARE(r.exitCode, 0);
-    const QStringList lines = QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(r.stdOut).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines.first(), trends::csv::header());
     QCOMPARE(lines.last().section(u',', 1), expectedCells().join(u','));
@@ -169,9 +143,8 @@ void TestE2eTrends::interruptFlushesEveryRow() {
 #else
     const QString file = m_dir.filePath(QStringLiteral("interrupted.csv"));
     QProcess p;
-    p.start(QStringLiteral(FIELD_CONSOLE_CLI),
-            portArgs() +
-                QStringList{QStringLiteral("log"), QStringLiteral("--every"), QStringLiteral("0.1"), file});
+    p.start(e2e::cliProgram(), portArgs() + QStringList{QStringLiteral("log"), QStringLiteral("--every"),
+                                                        QStringLiteral("0.1"), file});
     QVERIFY(p.waitForStarted());
     // Rows go out as they are taken: the file grows while the command runs.
     QTRY_VERIFY_WITH_TIMEOUT(fileLines(file).size() >= 5, 20000);
@@ -203,11 +176,11 @@ void TestE2eTrends::writeErrorsEndWithStatus4() {
     QFETCH(QString, message);
     if (!m_sim) QSKIP("m852-sim is not available here");
     const QString path = file.startsWith(u'/') ? file : m_dir.filePath(file);
-    const Result r = runCli(portArgs() + QStringList{QStringLiteral("log"), QStringLiteral("--samples"),
-                                                     QStringLiteral("5"), QStringLiteral("--every"),
-                                                     QStringLiteral("0.1"), path});
+    const e2e::ProcessResult r = runCli(
+        portArgs() + QStringList{QStringLiteral("log"), QStringLiteral("--samples"), QStringLiteral("5"),
+                                 QStringLiteral("--every"), QStringLiteral("0.1"), path});
     QCOMPARE(r.exitCode, 4);
-    QVERIFY2(r.err.contains(message.toUtf8()), r.err.constData());
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
 }
 
 void TestE2eTrends::usageErrors() {
@@ -221,7 +194,7 @@ void TestE2eTrends::usageErrors() {
                       QStringLiteral("x.csv")},
           QStringList{QStringLiteral("log"), QStringLiteral("--rotate"), QStringLiteral("hourly"),
                       QStringLiteral("-")}}) {
-        const Result r = runCli(args);
+        const e2e::ProcessResult r = runCli(args);
         QVERIFY2(r.exitCode == 2, qPrintable(args.join(u' ')));
     }
 }

@@ -14,47 +14,39 @@ class tst_ExerciserEndToEnd : public QObject {
 private slots:
     void showsAndWritesTheController() {
         E2E_REQUIRE_SIMULATOR();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         e2e::Simulator sim;
         // DIP switches: transfer inhibited, loaded exercise; exerciser: calendar mode, 45 minutes.
         QVERIFY2(sim.start({"--set", "743=9", "--set", "900=1", "--set", "901=45"}),
                  qPrintable(sim.errorString()));
         e2e::AppSession s(sim, 2);
-        mdiMain& main = s.main();
-        QVERIFY(main.ConnectLink());
-        for (int type : {0, 2, 17, 20}) QVERIFY(s.open(type));
-        auto window = [&s](int id) { return s.window(id); };
-        auto label = [&s](int id, const char* name) { return s.label(id, name); };
+        QVERIFY(s.connectAndOpen({0, 2, 17, 20}));
 
-        QTRY_COMPARE_WITH_TIMEOUT(label(2, "lblTransferInhibit"), QStringLiteral("TRANSFER INHIBITED"),
+        QTRY_COMPARE_WITH_TIMEOUT(s.label(2, "lblTransferInhibit"), QStringLiteral("TRANSFER INHIBITED"),
                                   10000);
-        QCOMPARE(label(2, "lblExerciseLoad"), QStringLiteral("LOADED EXERCISE"));
-        QTRY_COMPARE_WITH_TIMEOUT(label(17, "lblExerMode"), QStringLiteral("Calendar Mode"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(label(17, "lblExerLength"), QStringLiteral("0:45"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(label(17, "lblCalExerLength"), QStringLiteral("1:00"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(label(20, "lblPeriod_1"), QStringLiteral("Every Month"), 10000);
-        QCOMPARE(label(20, "lblPeriod_2"), QStringLiteral("Every 2 weeks"));
-        QCOMPARE(label(20, "lblLoaded_1"), QStringLiteral("X"));
-        QTRY_VERIFY_WITH_TIMEOUT(label(0, "lblDate") != QStringLiteral("---"), 10000);
-        QVERIFY(label(0, "lblTime").endsWith(QStringLiteral("M")));
+        QCOMPARE(s.label(2, "lblExerciseLoad"), QStringLiteral("LOADED EXERCISE"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.label(17, "lblExerMode"), QStringLiteral("Calendar Mode"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.label(17, "lblExerLength"), QStringLiteral("0:45"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.label(17, "lblCalExerLength"), QStringLiteral("1:00"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.label(20, "lblPeriod_1"), QStringLiteral("Every Month"), 10000);
+        QCOMPARE(s.label(20, "lblPeriod_2"), QStringLiteral("Every 2 weeks"));
+        QCOMPARE(s.label(20, "lblLoaded_1"), QStringLiteral("X"));
+        QTRY_VERIFY_WITH_TIMEOUT(s.label(0, "lblDate") != QStringLiteral("---"), 10000);
+        QVERIFY(s.label(0, "lblTime").endsWith(QStringLiteral("M")));
         QVERIFY(sim.log().writes().isEmpty());
 
-        const auto held = [&sim](int reg, int count) { return sim.held(reg, count); };
-        const QList<quint16> clockHeld = held(1250, 5);
-        const QList<quint16> exerciserHeld = held(900, 2);
-        const QList<quint16> calendarHeld = held(910, 84);
+        const QList<quint16> clockHeld = sim.held(1250, 5);
+        const QList<quint16> exerciserHeld = sim.held(900, 2);
+        const QList<quint16> calendarHeld = sim.held(910, 84);
         QCOMPARE(calendarHeld.size(), 84);
 
         ScriptedUiServices ui;
         for (const char* dialog : {"SU_M852_DateTime", "SU_M852_PlantEx", "SU_M852_Calendar"})
-            ui.queueDialog(QLatin1String(dialog),
-                           [](QDialog& d) { return ScriptedUiServices::click(d, "cmdOK"); });
-        for (int id : {0, 17, 20}) window(id)->RunSetup();
+            e2e::AppSession::queueOk(ui, dialog);
+        for (int id : {0, 17, 20}) s.window(id)->RunSetup();
         QVERIFY(ui.allConsumed());
         QVERIFY(ui.messages().isEmpty());
 
-        QTRY_COMPARE_WITH_TIMEOUT(sim.log().writes().size(), 3, 10000);
-        QVERIFY(s.waitTicks(8));  // a few more scan ticks: nothing else may be written
+        QVERIFY(s.waitWrites(3));  // and a few more scan ticks: nothing else may be written
         const QList<Write> writes = sim.log().writes();
         QCOMPARE(writes.size(), 3);
         QCOMPARE(writes[0].function, 16);
@@ -72,7 +64,7 @@ private slots:
         for (int n = 0; n < 21; ++n) calendarExpected[4 * n] &= ~0x0100;  // the highlight is not written
         QCOMPARE(writes[2].values, calendarExpected);
 
-        QVERIFY(main.DisconnectLink());
+        QVERIFY(s.main().DisconnectLink());
         QCOMPARE(sim.stop(), 0);
     }
 };

@@ -21,42 +21,38 @@ class tst_MaintEndToEnd : public QObject {
 private slots:
     void showsAndWritesTheController() {
         E2E_REQUIRE_SIMULATOR();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         e2e::Simulator sim;
         QVERIFY2(sim.start({}), qPrintable(sim.errorString()));
         e2e::AppSession s(sim, 3);
-        mdiMain& main = s.main();
-        QVERIFY(main.ConnectLink());
-        for (int type : {8, 12, 14, 15}) QVERIFY(s.open(type));
-        auto window = [&s](int id) { return s.window(id); };
-        auto label = [&s](int id, const char* name) { return s.label(id, name); };
+        QVERIFY(s.connectAndOpen({8, 12, 14, 15}));
 
         const auto held = [&sim](int reg, int count) { return sim.held(reg, count); };
-        QTRY_COMPARE_WITH_TIMEOUT(label(15, "lblNotInPrefTotal"), QStringLiteral("1234:00"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.label(15, "lblNotInPrefTotal"), QStringLiteral("1234:00"), 10000);
         // Both words signed, first × 65535 + second: the simulator's second word may be 32768 or more.
         // The operating time runs (a minute at a time), so the label may be one poll behind.
-        QTRY_VERIFY_WITH_TIMEOUT(window(15)->Data().IsFresh(), 10000);  // every counter block decoded
-        const QString operShown = label(15, "lblOperTimeTotal");
+        QTRY_VERIFY_WITH_TIMEOUT(s.window(15)->Data().IsFresh(), 10000);  // every counter block decoded
+        const QString operShown = s.label(15, "lblOperTimeTotal");
         const QList<quint16> oper = held(1308, 2);
         QCOMPARE(oper.size(), 2);
         const qint32 operNow = C_M852_Maint::Counter(qint16(oper[0]), qint16(oper[1]));
         QVERIFY2(operShown == FormatMinutes(operNow) || operShown == FormatMinutes(operNow - 1),
                  qPrintable(operShown));
-        QTRY_COMPARE_WITH_TIMEOUT(label(15, "lblSysStartDate"), QStringLiteral("03/14/2019"), 10000);
-        QCOMPARE(label(15, "lblTransfersTotal"), QStringLiteral("412"));
-        QTRY_COMPARE_WITH_TIMEOUT(label(14, "lblDesignation"), QStringLiteral("ATS-1 MAIN BUILDING"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(label(14, "lblDeviceID"), QStringLiteral("0x852"), 10000);
-        QCOMPARE(label(14, "lblControlVersion"), QStringLiteral("2.21"));
-        QCOMPARE(label(14, "lblROB1Version"), QStringLiteral("1.2"));
-        QCOMPARE(label(14, "lblROB3Version"), QStringLiteral("N/A"));
-        QTRY_COMPARE_WITH_TIMEOUT(label(12, "lblMLBOutput"), StringTable::text(3074), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(window(8)
+        QTRY_COMPARE_WITH_TIMEOUT(s.label(15, "lblSysStartDate"), QStringLiteral("03/14/2019"), 10000);
+        QCOMPARE(s.label(15, "lblTransfersTotal"), QStringLiteral("412"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.label(14, "lblDesignation"), QStringLiteral("ATS-1 MAIN BUILDING"),
+                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.label(14, "lblDeviceID"), QStringLiteral("0x852"), 10000);
+        QCOMPARE(s.label(14, "lblControlVersion"), QStringLiteral("2.21"));
+        QCOMPARE(s.label(14, "lblROB1Version"), QStringLiteral("1.2"));
+        QCOMPARE(s.label(14, "lblROB3Version"), QStringLiteral("N/A"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.label(12, "lblMLBOutput"), StringTable::text(3074), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.window(8)
                                      ->findChild<QPlainTextEdit*>("txtCommonFaults")
                                      ->toPlainText()
                                      .contains(StringTable::text(3088)),
                                  10000);
-        QTRY_VERIFY_WITH_TIMEOUT(window(15)->CanRunSetup() && window(14)->CanRunSetup() &&
-                                     window(12)->CanRunSetup() && window(8)->CanRunSetup(),
+        QTRY_VERIFY_WITH_TIMEOUT(s.window(15)->CanRunSetup() && s.window(14)->CanRunSetup() &&
+                                     s.window(12)->CanRunSetup() && s.window(8)->CanRunSetup(),
                                  10000);
         QVERIFY(sim.log().writes().isEmpty());
 
@@ -70,18 +66,16 @@ private slots:
 
         ScriptedUiServices ui;
         for (const char* dialog : {"SU_M852_CFault", "SU_M852_ProgIO", "SU_M852_SysInfo"})
-            ui.queueDialog(QLatin1String(dialog),
-                           [](QDialog& d) { return ScriptedUiServices::click(d, "cmdOK"); });
+            e2e::AppSession::queueOk(ui, dialog);
         ui.queueMessage(ui::Answer::Yes, QStringLiteral("Resetting maintainence records"));
         ui.queueDialog("SU_M852_Maint", [](QDialog& d) {
             d.findChild<QPushButton*>("cmdResetMaint")->click();
             return ScriptedUiServices::click(d, "cmdClose");
         });
-        for (int id : {8, 12, 14, 15}) window(id)->RunSetup();
+        for (int id : {8, 12, 14, 15}) s.window(id)->RunSetup();
         QVERIFY(ui.allConsumed());
 
-        QTRY_COMPARE_WITH_TIMEOUT(sim.log().writes().size(), 11, 10000);
-        QVERIFY(s.waitTicks(8));  // a few more scan ticks: nothing else may be written
+        QVERIFY(s.waitWrites(11));  // and a few more scan ticks: nothing else may be written
         const QList<Write> writes = sim.log().writes();
         QCOMPARE(writes.size(), 11);
         QCOMPARE(writes[0].function, 16);
@@ -102,9 +96,9 @@ private slots:
         QCOMPARE(writes[10].start, 1353);
         QCOMPARE(writes[10].values, QList<quint16>{0});
         // The controller reset its maintenance counters; the window shows it at the next poll.
-        QTRY_COMPARE_WITH_TIMEOUT(label(15, "lblOperTimeMaint"), QStringLiteral("0:00"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.label(15, "lblOperTimeMaint"), QStringLiteral("0:00"), 10000);
 
-        QVERIFY(main.DisconnectLink());
+        QVERIFY(s.main().DisconnectLink());
         QCOMPARE(sim.stop(), 0);
     }
 };

@@ -33,8 +33,7 @@ private slots:
                  qPrintable(sim.errorString()));
         e2e::AppSession s(sim, 2);
         mdiMain& main = s.main();
-        QVERIFY(main.ConnectLink());
-        for (int type : {13, 11, 9, 18}) QVERIFY(s.open(type));
+        QVERIFY(s.connectAndOpen({13, 11, 9, 18}));
         CDisplayWindow* nip = s.window(13);
         CDisplayWindow* sm = s.window(11);
         CDisplayWindow* man = s.window(9);

@@ -55,26 +55,10 @@ private slots:
         QVERIFY(endDelay->isEnabled());
         endDelay->click();
 
-        QStringList loadCtrl;
-        for (int i = 0; i < 2; ++i)
-            loadCtrl << "5"
-                     << "10"
-                     << "0"
-                     << "0"
-                     << "0"
-                     << "0"
-                     << "0"
-                     << "0"
-                     << "0"
-                     << "15"
-                     << "30"
-                     << "0"
-                     << "0"
-                     << "0"
-                     << "0"
-                     << "0"
-                     << "0"
-                     << "0";
+        // Load control: the same 18 words for each source.
+        const QStringList loadCtrlSource{"5",  "10", "0", "0", "0", "0", "0", "0", "0",
+                                         "15", "30", "0", "0", "0", "0", "0", "0", "0"};
+        const QStringList loadCtrl = loadCtrlSource + loadCtrlSource;
         const QStringList expected{
             QStringLiteral("16@740:16,2"),
             QStringLiteral("16@30:400,5"),

@@ -24,7 +24,8 @@ Run runSnapshot(const QStringList& args, const QString& home) {
     QProcessEnvironment env;
     env.insert(QStringLiteral("FC_HOME"), home);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    const e2e::ProcessResult p = e2e::runProgram(QStringLiteral(FC_SNAPSHOT_PROGRAM), args, 20000, env);
+    const e2e::ProcessResult p =
+        e2e::runProgram(e2e::builtProgram(QStringLiteral("fc-snapshot")), args, 20000, env);
     return {p.exitCode, p.err, QString::fromLocal8Bit(p.stdOut)};
 }
 
@@ -35,18 +36,9 @@ QJsonObject readJson(const QString& path) {
 }
 
 // The writes (function 6 or 16) of a request log, one "FN@START:V V ..." text each.
-QStringList writesIn(const QString& log) {
-    QFile f(log);
+QStringList writesIn(const e2e::RequestLog& log) {
     QStringList out;
-    if (!f.open(QIODevice::ReadOnly)) return out;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.trimmed().isEmpty()) continue;
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
-        if (o["function"].toInt() == 3) continue;
-        QStringList values;
-        for (const QJsonValue v : o["values"].toArray()) values << QString::number(v.toInt());
-        out << QStringLiteral("%1@%2:%3").arg(o["function"].toInt()).arg(o["start"].toInt()).arg(values.join(u' '));
-    }
+    for (const e2e::Request& r : log.writes()) out << r.text().replace(u',', u' ');
     return out;
 }
 
@@ -168,32 +160,33 @@ private slots:
             << QStringList{"box \"WARNING\": You have selected 'Forced Transfer to Off' as an input.", "-> Yes",
                            "accepted SU_M852_ProgIO"};
         QTest::newRow("forced transfer to off, answered no")
-            << QStringList{"--set", "92=116"} << QStringList{"--answer", "no", "--accept", "12"} << 7 << QStringList{}
-            << QStringList{"-> No"};
+            << QStringList{"--set", "92=116"} << QStringList{"--answer", "no", "--accept", "12"} << 7
+            << QStringList{} << QStringList{"-> No"};
         QTest::newRow("a refused key beeps; the refused edit keeps OK from writing")
             << QStringList{} << QStringList{"--type", "txtRatedCurrent=4001x", "10"} << 7 << QStringList{}
             << QStringList{"beep"};
         QTest::newRow("extended start warning answered no")
-            << QStringList{"--set", "740=0"} << QStringList{"--answer", "no", "--click", "chkExtStartTD", "10"} << 0
+            << QStringList{"--set", "740=0"}
+            << QStringList{"--answer", "no", "--click", "chkExtStartTD", "10"} << 0
             << QStringList{"16@740:0 2", "16@30:400 5"}
-            << QStringList{"box \"WARNING\": A Battery Option Board must be installed to use extended time "
-                           "delays. -> Cancel"};
+            << QStringList{
+                   "box \"WARNING\": A Battery Option Board must be installed to use extended time "
+                   "delays. -> Cancel"};
     }
     void editSteps() {
-        if (!QFile::exists(QStringLiteral(M852_SIM_PROGRAM))) QSKIP("m852-sim is not built");
+        E2E_REQUIRE_SIMULATOR();
         QFETCH(QStringList, simArgs);
         QFETCH(QStringList, args);
-        QTemporaryDir home, out, logDir;
-        QVERIFY(home.isValid() && out.isValid() && logDir.isValid());
-        const QString log = logDir.filePath("requests.jsonl");
-        sim::SimProcess sim(QStringLiteral(M852_SIM_PROGRAM));
-        QVERIFY2(sim.start(QStringList{"--no-pacing", "--log", log} + simArgs), qPrintable(sim.errorString()));
-        const Run r = runSnapshot(QStringList{"--role", "3", "--device", sim.devicePath(), "--out", out.path()} + args,
+        QTemporaryDir home, out;
+        QVERIFY(home.isValid() && out.isValid());
+        e2e::Simulator sim;
+        QVERIFY2(sim.start(QStringList{"--no-pacing"} + simArgs), qPrintable(sim.errorString()));
+        const Run r = runSnapshot(sim.connection() + QStringList{"--role", "3", "--out", out.path()} + args,
                                   home.path());
         QCOMPARE(sim.stop(), 0);
         QFETCH(int, exitCode);
         QVERIFY2(r.exitCode == exitCode, qPrintable(r.err + r.out));
-        QTEST(writesIn(log), "writes");
+        QTEST(writesIn(sim.log()), "writes");
         QFETCH(QStringList, printed);
         for (const QString& p : printed) QVERIFY2(r.out.contains(p), qPrintable(r.out));
     }
@@ -202,8 +195,8 @@ private slots:
     void unknownControl() {
         QTemporaryDir home, out;
         QVERIFY(home.isValid() && out.isValid());
-        const Run r = runSnapshot({"--role", "3", "--port", "0", "--out", out.path(), "--click", "cmdNoSuch", "13"},
-                                  home.path());
+        const Run r = runSnapshot(
+            {"--role", "3", "--port", "0", "--out", out.path(), "--click", "cmdNoSuch", "13"}, home.path());
         QCOMPARE(r.exitCode, 8);
         QVERIFY2(r.err.contains(QStringLiteral("fc-snapshot: SU_M852_NIP has no control named cmdNoSuch")),
                  qPrintable(r.err));
@@ -225,9 +218,9 @@ private slots:
         QTest::newRow("edit steps without one window")
             << QStringList{"--role", "3", "--port", "0", "--out", "OUT", "--click", "optOpen"}
             << "edit steps (--type, --click, --step, --choose) need exactly one window type" << 1;
-        QTest::newRow("step without a sign") << QStringList{"--role", "3", "--port", "0", "--out", "OUT", "--step",
-                                                            "updNumROBs=1", "10"}
-                                             << "--step takes NAME=+N or NAME=-N" << 1;
+        QTest::newRow("step without a sign")
+            << QStringList{"--role", "3", "--port", "0", "--out", "OUT", "--step", "updNumROBs=1", "10"}
+            << "--step takes NAME=+N or NAME=-N" << 1;
     }
     void failures() {
         QFETCH(QStringList, args);

@@ -20,13 +20,20 @@
 //   start(extra)       starts `m852-sim --log FILE [--link PATH] extra...` on a pseudo-terminal and
 //                      waits (on its output, no sleeping) for the device; the log lives in a
 //                      temporary folder of its own unless logPath is set first.
-//   connection()       the field-console-cli arguments that reach it ({"--device", PATH}); the
-//                      program reaches it through devicePath() (a port-number override).
-//   process()          the sim::SimProcess underneath: setRegister, registers, state.
-//   held(reg, count)   the registers it holds now (empty on failure).
+//   startTcp(mbap, extra)  the same serving TCP on 127.0.0.1 and a free port (`--tcp 0`): RTU over
+//                      TCP, or Modbus TCP with mbap; devicePath() is then ADDRESS:PORT.
+//   connection()       the field-console-cli arguments that reach it ({"--device", PATH}, or
+//                      {"--tcp", ADDRESS:PORT[, "--mbap"]}); the program reaches a pseudo-terminal
+//                      through devicePath() (a port-number override).
+//   process()          the sim::SimProcess underneath: setRegister, registers, state, control,
+//                      dropClients, processId.
+//   held(reg, count)   the registers it holds now (empty on failure); heldIn(blocks) those of a
+//                      table of blocks, one after the other.
+//   log(k)             with --count: controller k's request log (FILE.k).
 //   stop()             SIGTERM to its process id (SIGKILL if it lingers); its exit code.
 // RequestLog: all(), writes() (functions 5, 6, 15, 16), mark() and allSince / writesSince(mark);
-// texts(requests) gives them as "16@740:16,2" lines.
+// texts(requests) gives them as "16@740:16,2" lines. A request also carries what befell its reply
+// (fault: "dropped", "crc", ...) and, over Modbus TCP, its transaction id.
 // runProgram / runCli: a program run to its end (stdout, its lines, stderr, exit code).
 
 #include <QCoreApplication>
@@ -40,6 +47,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 #include "sim/SimProcess.h"
 
@@ -64,13 +72,19 @@ inline QString simulatorUnavailable() {
 struct Request {
     Request() = default;
     Request(int function, int start, QList<quint16> values, int count = 0, QString answer = {})
-        : function(function), start(start), values(std::move(values)), count(count), answer(std::move(answer)) {}
+        : function(function),
+          start(start),
+          values(std::move(values)),
+          count(count),
+          answer(std::move(answer)) {}
 
     int function = 0;
     int start = 0;          // 1-based register
     QList<quint16> values;  // what a write carried
     int count = 0;
-    QString answer;  // "ok", or the exception or fault the simulator answered with
+    QString answer;                  // "ok", or the exception or fault the simulator answered with
+    QJsonObject fault;               // what befell the reply: {"dropped": true}, {"crc": true}, ...
+    std::optional<int> transaction;  // Modbus TCP: the request's transaction id
     [[nodiscard]] bool isWrite() const {
         return function == 5 || function == 6 || function == 15 || function == 16;
     }
@@ -113,6 +127,8 @@ public:
                       o.value("count").toInt(),
                       o.value("answer").toString()};
             for (const QJsonValue& v : o.value("values").toArray()) r.values << quint16(v.toInt());
+            r.fault = o.value("fault").toObject();
+            if (o.contains("transaction")) r.transaction = o.value("transaction").toInt();
             out << r;
         }
         return out;
@@ -149,16 +165,46 @@ public:
         if (!m_link.isEmpty()) args << QStringLiteral("--link") << m_link;
         return m_process.start(args + extra);
     }
+    // Starts it serving TCP on 127.0.0.1 and a port the system picks free; Modbus TCP with `mbap`,
+    // else RTU over TCP.
+    bool startTcp(bool mbap = false, const QStringList& extra = {}) {
+        m_mbap = mbap;
+        QStringList args{QStringLiteral("--tcp"), QStringLiteral("0")};
+        if (mbap) args << QStringLiteral("--mbap");
+        return start(args + extra);
+    }
     [[nodiscard]] QString errorString() const { return m_process.errorString(); }
 
     // How to reach it: the device for a port-number override, the arguments for field-console-cli.
     [[nodiscard]] QString devicePath() const { return m_link.isEmpty() ? m_process.devicePath() : m_link; }
-    [[nodiscard]] QStringList connection() const { return {QStringLiteral("--device"), devicePath()}; }
+    [[nodiscard]] QStringList connection() const {
+        if (m_process.tcpPort() == 0) return {QStringLiteral("--device"), devicePath()};
+        QStringList args{QStringLiteral("--tcp"), devicePath()};
+        if (m_mbap) args << QStringLiteral("--mbap");
+        return args;
+    }
+    [[nodiscard]] quint16 tcpPort() const { return m_process.tcpPort(); }
 
     [[nodiscard]] RequestLog& log() { return m_log; }
+    // With --count: the request log of controller `k` (0-based).
+    [[nodiscard]] RequestLog log(int k) const {
+        return RequestLog(QStringLiteral("%1.%2").arg(m_log.path()).arg(k));
+    }
     [[nodiscard]] sim::SimProcess& process() { return m_process; }
     [[nodiscard]] QList<quint16> held(int reg, int count = 1) {
         return m_process.registers(reg, count).value_or(QList<quint16>{});
+    }
+    // The registers of every block of `blocks` (each with start and count), one block after the other;
+    // std::nullopt when one cannot be read.
+    template <typename Blocks>
+    [[nodiscard]] std::optional<QList<quint16>> heldIn(const Blocks& blocks) {
+        QList<quint16> all;
+        for (const auto& b : blocks) {
+            const auto values = m_process.registers(b.start, b.count);
+            if (!values) return std::nullopt;
+            all += *values;
+        }
+        return all;
     }
     int stop() { return m_process.stop(); }
 
@@ -167,6 +213,7 @@ private:
     sim::SimProcess m_process;
     RequestLog m_log;
     QString m_link;
+    bool m_mbap = false;
 };
 
 // How a program run ended.

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QtTest>
+#include <deque>
 
 #include "GroupTestRig.h"
 #include "base/Clock.h"
@@ -43,15 +44,85 @@ struct TestClock {
     void advance(qint64 ms) { now = now.addMSecs(ms); }
 };
 
+// The decimation read straight off a list of samples, one sample at a time, as the window drew it
+// before the samples were packed: the reference the packed store's shortcuts must match exactly.
+std::array<TrendBuffer::Polyline, kChannelCount> referenceDecimate(const std::deque<Sample>& all, qint64 t0,
+                                                                   qint64 t1, int columns,
+                                                                   TrendBuffer::Channels channels) {
+    std::array<TrendBuffer::Polyline, kChannelCount> out;
+    if (columns < 1 || t1 <= t0 || channels.none()) return out;
+    const qint64 span = t1 - t0 + 1;
+    struct Acc {
+        qint16 min = 0, max = 0;
+        qint64 minTime = 0, maxTime = 0;
+        int count = 0;
+        bool breakNext = true;
+    };
+    std::array<Acc, kChannelCount> acc{};
+    auto flush = [&](int c) {
+        Acc& a = acc[std::size_t(c)];
+        if (a.count == 0) return;
+        auto& line = out[std::size_t(c)];
+        if (a.breakNext) line.segmentStarts.append(line.points.size());
+        a.breakNext = false;
+        const QPointF lo(double(a.minTime), value(a.min)), hi(double(a.maxTime), value(a.max));
+        if (a.min == a.max)
+            line.points.append(lo);
+        else if (a.minTime <= a.maxTime)
+            line.points << lo << hi;
+        else
+            line.points << hi << lo;
+        a.count = 0;
+    };
+    qint64 column = -1;
+    for (const Sample& s : all) {
+        if (s.timeMs < t0 || s.timeMs > t1) continue;
+        for (int c = 0; c < kChannelCount; ++c) {
+            if (!channels.test(std::size_t(c))) continue;
+            if (s.lost) {
+                flush(c);
+                acc[std::size_t(c)].breakNext = true;
+            }
+        }
+        if (s.lost) continue;
+        const qint64 col = (s.timeMs - t0) * columns / span;
+        if (col != column)
+            for (int c = 0; c < kChannelCount; ++c) flush(c);
+        column = col;
+        for (int c = 0; c < kChannelCount; ++c) {
+            if (!channels.test(std::size_t(c))) continue;
+            Acc& a = acc[std::size_t(c)];
+            const qint16 v = s.raw[std::size_t(c)];
+            if (a.count++ == 0) {
+                a.min = a.max = v;
+                a.minTime = a.maxTime = s.timeMs;
+            } else if (v < a.min) {
+                a.min = v;
+                a.minTime = s.timeMs;
+            } else if (v > a.max) {
+                a.max = v;
+                a.maxTime = s.timeMs;
+            }
+        }
+    }
+    for (int c = 0; c < kChannelCount; ++c) flush(c);
+    return out;
+}
+
+// How the test data moves from one sample to the next.
+enum class Shape { Steady, Random, Extremes, Outages, Aligned, Ramps };
+
 }  // namespace
 
 class TestTrendsCore : public QObject {
     Q_OBJECT
 private slots:
     void bufferRingAndSearch();
-    void bufferMovesItsEpoch();
+    void bufferDropsWhatIsOlderThanItsSpan();
     void decimationKeepsExtremesAndBreaksAtLosses();
     void decimationOfFewSamplesIsExact();
+    void packedStoreMatchesAPlainRing_data();
+    void packedStoreMatchesAPlainRing();
     void csvRow_data();
     void csvRow();
     void logRotatesAtTheHour();
@@ -86,12 +157,12 @@ void TestTrendsCore::bufferRingAndSearch() {
     QCOMPARE(b.rawAt(4, NVoltAN), qint16(1));
 }
 
-void TestTrendsCore::bufferMovesItsEpoch() {
+void TestTrendsCore::bufferDropsWhatIsOlderThanItsSpan() {
     TrendBuffer b(100);
     const qint64 t0 = 1'800'000'000'000;
     b.append(t0, rampValues(1));
     b.append(t0 + 1000, rampValues(2));
-    // 30 days later: more than 31 bits of ms after the epoch.
+    // 30 days later: everything older than kMaxSpanMs before it goes.
     const qint64 later = t0 + 30LL * 24 * 3600 * 1000;
     b.append(later, rampValues(3));
     b.appendLost(later + 100);
@@ -188,6 +259,153 @@ void TestTrendsCore::decimationOfFewSamplesIsExact() {
     const auto line = b.decimate(9'000, 14'000, 800, ch)[NVoltAN];
     QCOMPARE(line.points, (QList<QPointF>{{10'000, 277.0}, {11'000, 279.0}, {13'000, 280.0}}));
     QCOMPARE(line.segmentStarts, (QList<qsizetype>{0, 2}));
+}
+
+void TestTrendsCore::packedStoreMatchesAPlainRing_data() {
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<int>("samples");
+    // Capacities that are not a whole number of blocks, filled well past them (the oldest go).
+    QTest::newRow("steady mains, jittered times") << int(Shape::Steady) << 3000 << 7777;
+    QTest::newRow("random values and losses") << int(Shape::Random) << 1000 << 4321;
+    QTest::newRow("full-scale jumps, huge time steps") << int(Shape::Extremes) << 700 << 2000;
+    QTest::newRow("outages: blocks of lost replies") << int(Shape::Outages) << 2500 << 6000;
+    QTest::newRow("ramps and wandering values") << int(Shape::Ramps) << 2000 << 5000;
+    QTest::newRow("less than a block") << int(Shape::Random) << 50 << 300;
+    // Samples 100 ms apart from the first block's start: each block's last sample falls exactly on
+    // a column's first time in the view that starts 100 ms early (see below).
+    QTest::newRow("blocks ending on column edges")
+        << int(Shape::Aligned) << 10 * TrendBuffer::kBlock << 10 * TrendBuffer::kBlock;
+}
+
+void TestTrendsCore::packedStoreMatchesAPlainRing() {
+    // Every value, time and loss comes back exactly as it went in, the searches agree with the
+    // plain list, and the decimation equals the sample-by-sample reference point for point, over
+    // spans where whole blocks fall into one column and spans where they do not.
+    QFETCH(int, shape);
+    QFETCH(int, capacity);
+    QFETCH(int, samples);
+    QRandomGenerator rng(quint32(shape * 1000 + capacity));
+    TrendBuffer b(capacity);
+    std::deque<Sample> all;
+    qint64 t = 1'800'000'000'000;
+    RawValues level{};
+    for (int c = 0; c < kChannelCount; ++c) level[std::size_t(c)] = qint16(isFrequency(c) ? 600 : 4800);
+    for (int i = 0; i < samples; ++i) {
+        Sample s;
+        switch (Shape(shape)) {
+            case Shape::Steady:
+                t += 95 + rng.bounded(11);
+                s.lost = rng.bounded(2000) == 0;
+                for (int c = 0; c < kChannelCount; ++c)
+                    s.raw[std::size_t(c)] = qint16(level[std::size_t(c)] + rng.bounded(-5, 6));
+                break;
+            case Shape::Random:
+                t += rng.bounded(300);  // equal times too
+                s.lost = rng.bounded(100) < 3;
+                for (int c = 0; c < kChannelCount; ++c)
+                    s.raw[std::size_t(c)] = qint16(rng.bounded(-32768, 32768));
+                break;
+            case Shape::Extremes:
+                t += (i % 97 == 0) ? qint64(rng.bounded(1'000'000'000)) : 1;
+                s.lost = i % 131 == 0;
+                for (int c = 0; c < kChannelCount; ++c)
+                    s.raw[std::size_t(c)] = (i + c) % 2 ? qint16(32767) : qint16(-32768);
+                break;
+            case Shape::Ramps:
+                // Values stored as steps: wandering, and ramps that wrap round the 16-bit range.
+                t += 100;
+                s.lost = rng.bounded(300) == 0;
+                for (int c = 0; c < kChannelCount; ++c) {
+                    qint16& v = level[std::size_t(c)];
+                    v = c % 2 ? qint16(v + rng.bounded(-2, 3)) : qint16(quint16(v) + quint16(997 * c));
+                    s.raw[std::size_t(c)] = v;
+                }
+                break;
+            case Shape::Aligned:
+                // The first blocks steady (they pack into no bits at all), then jitter.
+                t += 100;
+                for (int c = 0; c < kChannelCount; ++c)
+                    s.raw[std::size_t(c)] = qint16(level[std::size_t(c)] +
+                                                   (i < 3 * TrendBuffer::kBlock ? 0 : rng.bounded(-5, 6)));
+                break;
+            case Shape::Outages:
+                t += 100;
+                s.lost = (i / 400) % 3 == 1;  // 400 lost, 800 answered, ...
+                for (int c = 0; c < kChannelCount; ++c)
+                    s.raw[std::size_t(c)] = qint16(level[std::size_t(c)] + (i / 50) % 7);
+                break;
+        }
+        s.timeMs = t;
+        if (s.lost) {
+            s.raw = {};
+            b.appendLost(t);
+        } else {
+            b.append(t, s.raw);
+        }
+        all.push_back(s);
+        if (qsizetype(all.size()) > capacity) all.pop_front();
+        while (all.back().timeMs - all.front().timeMs > TrendBuffer::kMaxSpanMs) all.pop_front();
+    }
+    QCOMPARE(b.size(), qsizetype(all.size()));
+    for (qsizetype i = 0; i < b.size(); ++i) {
+        const Sample s = b.at(i), &want = all[std::size_t(i)];
+        if (s.timeMs != want.timeMs || s.lost != want.lost || s.raw != want.raw)
+            QFAIL(qPrintable(QStringLiteral("sample %1 differs").arg(i)));
+        QCOMPARE(b.rawAt(i, EFreq), want.raw[EFreq]);
+    }
+    const qint64 first = all.front().timeMs, last = all.back().timeMs;
+    for (int k = 0; k < 200; ++k) {
+        const qint64 q = first - 10 + qint64(rng.bounded(quint64(last - first + 20)));
+        auto byTime = [](const Sample& s, qint64 v) { return s.timeMs < v; };
+        const auto lo = std::lower_bound(all.begin(), all.end(), q, byTime) - all.begin();
+        const auto hi = std::upper_bound(all.begin(), all.end(), q,
+                                         [](qint64 v, const Sample& s) { return v < s.timeMs; }) -
+                        all.begin();
+        QCOMPARE(b.lowerBound(q), qsizetype(lo));
+        QCOMPARE(b.upperBound(q), qsizetype(hi));
+    }
+    const std::vector<Sample> mid = b.range(all[all.size() / 3].timeMs, all[all.size() * 2 / 3].timeMs);
+    QVERIFY(!mid.empty());
+    QCOMPARE(mid.front().timeMs, all[all.size() / 3].timeMs);
+
+    TrendBuffer::Channels ch;
+    ch.set(NVoltAN).set(NVoltCA).set(EVoltBC).set(EFreq);
+    const qint64 whole = last - first;
+    const QList<std::tuple<qint64, qint64, int>> views = {
+        {first, last, 800},                                   // the whole ring
+        {first - 5000, last + 5000, 7},                       // a few wide columns: mostly whole blocks
+        {first + whole / 7, first + whole / 3, 333},          // a window inside
+        {first + whole / 2, first + whole / 2 + 1500, 1200},  // more columns than samples
+        {last - 1, last + 1000, 100},                         // the open block only
+        {first - 100, first - 100 + 10 * 100 * TrendBuffer::kBlock - 1, 10},  // a block per column
+    };
+    for (const auto& [from, to, columns] : views) {
+        const auto got = b.decimate(from, to, columns, ch);
+        const auto want = referenceDecimate(all, from, to, columns, ch);
+        for (int c = 0; c < kChannelCount; ++c) {
+            const auto& g = got[std::size_t(c)];
+            const auto& w = want[std::size_t(c)];
+            if (g.points == w.points && g.segmentStarts == w.segmentStarts) continue;
+            qsizetype at = 0;
+            while (at < std::min(g.points.size(), w.points.size()) && g.points[at] == w.points[at]) ++at;
+            QFAIL(qPrintable(
+                QStringLiteral("channel %1 over [%2, %3] in %4 columns: %5 points and %6 segments, "
+                               "%7 and %8 wanted; first difference at point %9")
+                    .arg(c)
+                    .arg(from - first)
+                    .arg(to - first)
+                    .arg(columns)
+                    .arg(g.points.size())
+                    .arg(g.segmentStarts.size())
+                    .arg(w.points.size())
+                    .arg(w.segmentStarts.size())
+                    .arg(at)));
+        }
+    }
+    b.clear();
+    QVERIFY(b.isEmpty());
+    QCOMPARE(b.lowerBound(first), 0);
 }
 
 void TestTrendsCore::csvRow_data() {

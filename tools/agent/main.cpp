@@ -6,28 +6,16 @@
 // configuration error (each fault on standard error with its line), 3 the metrics address cannot be
 // bound or the MQTT client cannot be made.
 
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QTextStream>
 #include <csignal>
+#include <cstdio>
 
 #include "Agent.h"
 #include "AgentConfig.h"
+#include "base/UnixSignals.h"
 
 namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int sig) {
-    const char c = static_cast<char>(sig);
-    const int saved = errno;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
-    errno = saved;
-}
 
 const char* const kUsage =
     "Usage: field-console-agent --config FILE [--check]\n"
@@ -92,23 +80,11 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
-    // Signals arrive through a socket pair, so the handler does nothing but write one byte.
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
+    UnixSignals unixSignals;
+    if (!unixSignals.watch({SIGTERM, SIGINT, SIGHUP}, [](int) { QCoreApplication::quit(); })) {
         std::perror("field-console-agent: socketpair");
         return 1;
     }
-    ::fcntl(g_signalPipe[1], F_SETFL, O_NONBLOCK);
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [] {
-        char sig = 0;
-        if (::read(g_signalPipe[0], &sig, 1) == 1) QCoreApplication::quit();
-    });
 
     Agent agent(*config, err);
     if (!agent.start()) return 3;

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "CliConnect.h"
+#include "CliEngine.h"
 #include "CliOptions.h"
-#include "CliTrace.h"
 #include "base/ComponentError.h"
 #include "comm/CMsgManager.h"
 #include "comm/CScanLoop.h"
@@ -17,24 +17,15 @@
 
 namespace {
 
-int commandIndex(const QStringList& args) { return CliOptions::commandIndex(args); }
-
 // One run: the program's engine and scan loop with the history group's own data object, whose
 // seven polls run until every block has been decoded once.
 class EventsRun : public QObject {
 public:
     EventsRun(const CliOptions& options, QString logFile, QTextStream& out, QTextStream& err)
         : m_options(options), m_logFile(std::move(logFile)), m_out(out), m_err(err) {
-        m_manager.setScanHost(&m_loop);
-        CliTrace::attach(m_manager, m_loop.serial());
-        m_loop.setManager(&m_manager);
-        m_loop.setReadScanRate(static_cast<qint16>(options.scanRateMs));
-        m_loop.setWriteScanRate(static_cast<qint16>(options.scanRateMs));
-        m_loop.setAutomaticScanRate(options.automaticScanRate);
-        CSerialService& serial = m_loop.serial();
-        options.configure(serial);
+        CliEngine::setUp(m_manager, m_loop, options);
         connect(&m_loop, &CScanLoop::ticked, this, [this] { onTick(); });
-        connect(&serial, &CSerialService::portLost, this, [this](const QString& reason) {
+        connect(&m_loop.serial(), &CSerialService::portLost, this, [this](const QString& reason) {
             const CliConnect::Loss loss = CliConnect::lossOf(m_loop, reason);
             finish(loss.exitCode, loss.message);
         });
@@ -125,10 +116,7 @@ private:
 
 namespace CliEvents {
 
-bool Handles(const QStringList& args) {
-    const int i = commandIndex(args);
-    return i >= 0 && args.at(i) == QLatin1String("events");
-}
+bool Handles(const QStringList& args) { return CliEngine::isCommand(args, QLatin1String("events")); }
 
 QString Usage() {
     return QStringLiteral(
@@ -141,12 +129,9 @@ QString Usage() {
 }
 
 int Run(QCoreApplication& app, const QStringList& args, QTextStream& out, QTextStream& err) {
-    const int at = commandIndex(args);
-    // The port options are those of read and write, checked by the same parser.
+    const int at = CliOptions::commandIndex(args);
     QString error;
-    const auto options = CliOptions::parse(
-        args.mid(0, at) + QStringList{QStringLiteral("read"), QStringLiteral("1"), QStringLiteral("1")},
-        &error);
+    const auto options = CliEngine::portOptions(args, at, &error);
     QString logFile;
     const QStringList rest = args.mid(at + 1);
     for (int i = 0; options && error.isEmpty() && i < rest.size(); ++i) {
@@ -164,11 +149,7 @@ int Run(QCoreApplication& app, const QStringList& args, QTextStream& out, QTextS
         }
         if (error.isEmpty() && logFile.trimmed().isEmpty()) error = QStringLiteral("--log needs a file name");
     }
-    if (!options || !error.isEmpty()) {
-        err << "field-console-cli: " << error << "\n(field-console-cli --help shows the usage)\n"
-            << Qt::flush;
-        return 2;
-    }
+    if (!options || !error.isEmpty()) return CliEngine::usageError(err, error);
     EventsRun run(*options, logFile, out, err);
     run.finished = [](int code) { QCoreApplication::exit(code); };
     run.start();

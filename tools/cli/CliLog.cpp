@@ -9,8 +9,7 @@
 #include <optional>
 
 #include "CliConnect.h"
-#include "CliOptions.h"
-#include "CliTrace.h"
+#include "CliEngine.h"
 #include "base/Clock.h"
 #include "comm/CMsgManager.h"
 #include "comm/CScanLoop.h"
@@ -27,8 +26,6 @@
 #endif
 
 namespace {
-
-int commandIndex(const QStringList& args) { return CliOptions::commandIndex(args); }
 
 struct LogOptions {
     qint64 everyMs = 1000;
@@ -133,14 +130,7 @@ class LogRun : public QObject {
 public:
     LogRun(const CliOptions& options, LogOptions log, QTextStream& err)
         : m_log(std::move(log)), m_err(err), m_file(m_log.file, m_log.rotate) {
-        m_manager.setScanHost(&m_loop);
-        CliTrace::attach(m_manager, m_loop.serial());
-        m_loop.setManager(&m_manager);
-        m_loop.setReadScanRate(static_cast<qint16>(options.scanRateMs));
-        m_loop.setWriteScanRate(static_cast<qint16>(options.scanRateMs));
-        m_loop.setAutomaticScanRate(options.automaticScanRate);
-        CSerialService& serial = m_loop.serial();
-        options.configure(serial);
+        CliEngine::setUp(m_manager, m_loop, options);
         m_simulated = options.usesSimulator();
         m_packet = std::make_shared<CMsgPacketNode>();
         m_packet->setWinID(static_cast<qint16>(C_M852_SourceInfo::kWinID));
@@ -152,7 +142,7 @@ public:
 
         connect(&m_loop, &CScanLoop::frameSent, this, [this] { m_sentThisTick = true; });
         connect(&m_loop, &CScanLoop::ticked, this, [this] { onTick(); });
-        connect(&serial, &CSerialService::portLost, this, [this](const QString& reason) {
+        connect(&m_loop.serial(), &CSerialService::portLost, this, [this](const QString& reason) {
             const CliConnect::Loss loss = CliConnect::lossOf(m_loop, reason);
             finish(loss.exitCode, loss.message);
         });
@@ -303,10 +293,7 @@ private:
 
 namespace CliLog {
 
-bool Handles(const QStringList& args) {
-    const int i = commandIndex(args);
-    return i >= 0 && args.at(i) == QLatin1String("log");
-}
+bool Handles(const QStringList& args) { return CliEngine::isCommand(args, QLatin1String("log")); }
 
 QString Usage() {
     return QStringLiteral(
@@ -321,18 +308,12 @@ QString Usage() {
 }
 
 int Run(QCoreApplication& app, const QStringList& args, QTextStream&, QTextStream& err) {
-    const int at = commandIndex(args);
+    const int at = CliOptions::commandIndex(args);
     QString error;
-    const auto options = CliOptions::parse(
-        args.mid(0, at) + QStringList{QStringLiteral("read"), QStringLiteral("1"), QStringLiteral("1")},
-        &error);
+    const auto options = CliEngine::portOptions(args, at, &error);
     std::optional<LogOptions> log;
     if (options) log = parseLog(args.mid(at + 1), &error);
-    if (!options || !log) {
-        err << "field-console-cli: " << error << "\n(field-console-cli --help shows the usage)\n"
-            << Qt::flush;
-        return 2;
-    }
+    if (!options || !log) return CliEngine::usageError(err, error);
     LogRun run(*options, *log, err);
     run.finished = [](int code) { QCoreApplication::exit(code); };
     run.start();
