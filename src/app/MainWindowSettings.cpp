@@ -7,19 +7,9 @@
 
 namespace {
 
-// A REG_DWORD value, or nothing when it is missing or not a number (+1003).
-std::optional<qint32> readDword(clsQTR_Registry& registry, const QString& name) {
-    try {
-        return registry.Value(name, clsQTR_Registry::REG_DWORD).value<qint32>();
-    } catch (const ComponentError& e) {
-        if (e.number() != clsQTR_Registry::kErrValueRead) throw;
-        return std::nullopt;
-    }
-}
-
 // A 16-bit setting; a stored number that does not fit keeps the default.
 std::optional<qint16> readInt16(clsQTR_Registry& registry, const QString& name) {
-    const auto value = readDword(registry, name);
+    const auto value = registry.DwordIfPresent(name);
     if (!value || *value < std::numeric_limits<qint16>::min() || *value > std::numeric_limits<qint16>::max())
         return std::nullopt;
     return qint16(*value);
@@ -70,10 +60,10 @@ bool openExistingKey(clsQTR_Registry& registry, const QString& key) {
 MainWindowSettings MainWindowSettings::Load(clsQTR_Registry& registry, const QString& base) {
     MainWindowSettings s;
     if (openKey(registry, base + startKey())) {
-        s.placement.left = readDword(registry, QStringLiteral("Wnd_Left"));
-        s.placement.top = readDword(registry, QStringLiteral("Wnd_Top"));
-        s.placement.width = readDword(registry, QStringLiteral("Wnd_Width"));
-        s.placement.height = readDword(registry, QStringLiteral("Wnd_Height"));
+        s.placement.left = registry.DwordIfPresent(QStringLiteral("Wnd_Left"));
+        s.placement.top = registry.DwordIfPresent(QStringLiteral("Wnd_Top"));
+        s.placement.width = registry.DwordIfPresent(QStringLiteral("Wnd_Width"));
+        s.placement.height = registry.DwordIfPresent(QStringLiteral("Wnd_Height"));
     }
     registry.CloseKey();
 
@@ -82,13 +72,13 @@ MainWindowSettings MainWindowSettings::Load(clsQTR_Registry& registry, const QSt
         s.readScanRate = readRate(registry, QStringLiteral("LastReadScanRate"));
         s.writeScanRate = readRate(registry, QStringLiteral("LastWriteScanRate"));
         // Missing or unreadable (a first start, or settings stored before the value existed): on.
-        if (const auto automatic = readDword(registry, QStringLiteral("AutoScanRate")))
+        if (const auto automatic = registry.DwordIfPresent(QStringLiteral("AutoScanRate")))
             s.automaticScanRate = *automatic == 1;
         s.useNetwork = readString(registry, QStringLiteral("Connection")) == QStringLiteral("network");
         s.netAddress = readString(registry, QStringLiteral("NetAddress"));
         const QString framing = readString(registry, QStringLiteral("NetFraming"));
         if (framing == QStringLiteral("rtu") || framing == QStringLiteral("mbap")) s.netFraming = framing;
-        const auto unit = readDword(registry, QStringLiteral("NetUnit"));
+        const auto unit = registry.DwordIfPresent(QStringLiteral("NetUnit"));
         s.netUnit = unit && *unit >= 0 && *unit <= 255 ? *unit : -1;
     }
     registry.CloseKey();

@@ -207,6 +207,15 @@ QVariant clsQTR_Registry::Value(const QString& name, qint32 type) const {
     return *value;
 }
 
+std::optional<qint32> clsQTR_Registry::DwordIfPresent(const QString& name) const {
+    try {
+        return Value(name, REG_DWORD).value<qint32>();
+    } catch (const ComponentError& e) {
+        if (e.number() != kErrValueRead) throw;
+        return std::nullopt;
+    }
+}
+
 void clsQTR_Registry::setValue(const QString& name, qint32 type, const QVariant& value) {
     if (!m_key) raise(kErrNoKeyOpen, kSrcValueLet, QStringLiteral("No key opened"));
     if (type != REG_SZ && type != REG_DWORD)

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 class QSettings;
 
@@ -71,6 +72,9 @@ public:
     // 32-bit number (a fraction is rounded half to even; text that is no number or a number out of
     // range is refused with "Type mismatch" / "Overflow").
     void setValue(const QString& name, qint32 type, const QVariant& value);
+    // Extension: a REG_DWORD value of the open key, or nothing when it is missing or not a number
+    // (+1003); any other fault is raised as by Value.
+    [[nodiscard]] std::optional<qint32> DwordIfPresent(const QString& name) const;
 
     // Extension: the names of the values of the open key (used for the serial port overrides, whose
     // value names are port numbers). Raises +1006 without an open key.

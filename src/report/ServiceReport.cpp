@@ -199,13 +199,13 @@ QPageSize::PageSizeId DefaultPageSize() {
 
 namespace {
 
-// Lays the document out on the writer's pages and prints each with "Page N of M" and the report's
+// Lays the report's text out on the writer's pages and prints each with "Page N of M" and the report's
 // date at its foot.
 void printPaged(QTextDocument& doc, QPdfWriter& writer, const QString& footer) {
     QPainter painter(&writer);
     const QRectF page = writer.pageLayout().paintRectPixels(writer.resolution());
     const qreal footerHeight = writer.resolution() * 0.4;  // 0.4 in
-    // The document's own units are points at the writer's resolution scaled down to 96 dpi.
+    // The text layout's own units are points at the writer's resolution scaled down to 96 dpi.
     const qreal scale = writer.resolution() / 96.0;
     const QSizeF body(page.width() / scale, (page.height() - footerHeight) / scale);
     doc.setPageSize(body);

@@ -6,19 +6,6 @@
 #include "app/clsQTR_Registry.h"
 #include "base/ComponentError.h"
 
-namespace {
-
-std::optional<qint32> readDword(clsQTR_Registry& registry, const QString& name) {
-    try {
-        return registry.Value(name, clsQTR_Registry::REG_DWORD).value<qint32>();
-    } catch (const ComponentError& e) {
-        if (e.number() != clsQTR_Registry::kErrValueRead) throw;
-        return std::nullopt;
-    }
-}
-
-}  // namespace
-
 TrendSettings TrendSettings::Load(clsQTR_Registry& registry, const QString& base) {
     TrendSettings s;
     const bool autoCreate = registry.AutoCreate();
@@ -32,13 +19,13 @@ TrendSettings TrendSettings::Load(clsQTR_Registry& registry, const QString& base
         return s;  // never saved: the defaults
     }
     registry.setAutoCreate(autoCreate);
-    if (const auto v = readDword(registry, QStringLiteral("Channels")))
+    if (const auto v = registry.DwordIfPresent(QStringLiteral("Channels")))
         s.channels = trends::TrendBuffer::Channels(quint32(*v) & ((1u << trends::kChannelCount) - 1));
-    if (const auto v = readDword(registry, QStringLiteral("Span"));
+    if (const auto v = registry.DwordIfPresent(QStringLiteral("Span"));
         v && std::find(std::begin(kSpans), std::end(kSpans), *v) != std::end(kSpans))
         s.spanSeconds = *v;
-    if (const auto v = readDword(registry, QStringLiteral("Setpoints"))) s.setpoints = *v == 1;
-    if (const auto v = readDword(registry, QStringLiteral("Events"))) s.events = *v == 1;
+    if (const auto v = registry.DwordIfPresent(QStringLiteral("Setpoints"))) s.setpoints = *v == 1;
+    if (const auto v = registry.DwordIfPresent(QStringLiteral("Events"))) s.events = *v == 1;
     registry.CloseKey();
     return s;
 }

@@ -96,6 +96,45 @@ QByteArray readWhen(QIODevice& d, qsizetype n) {
     return d.read(n);
 }
 
+// The engine (scan loop and message manager, 100 ms read rate) on a network transport to `gw`,
+// polling register 30 of controller 0 with every value it delivers kept in `values` and every
+// exchange's outcome (and, with `keepWire`, the frame as sent) recorded.
+struct GatewayPoll : IExchangeObserver {
+    CScanLoop loop;
+    CMsgManager manager;
+    QList<qint16> values;
+    QList<ExchangeOutcome> outcomes;
+    QList<QByteArray> wireRequests;
+
+    GatewayPoll(const Gateway& gw, NetworkTarget::Framing framing) {
+        manager.setScanHost(&loop);
+        loop.setManager(&manager);
+        loop.setReadScanRate(100);
+        TcpLinkDevice::apply(loop.serial(), gw.target(framing));
+        manager.addExchangeObserver(this);
+        auto packet = std::make_shared<CMsgPacketNode>();
+        packet->setWinID(5);
+        packet->setDeviceAddr(0);
+        packet->setStartingReg(30);
+        packet->setNumReg(1);
+        packet->setMsgType(3);
+        packet->setPersistent(true);
+        manager.AddMsgPacket(packet);
+        QObject::connect(&manager, &CMsgManager::MessageReady, &manager,
+                         [this](qint32) { values << manager.GetWaitingData().Data(0); });
+    }
+    ~GatewayPoll() override { manager.removeExchangeObserver(this); }
+    void exchangeClosed(const LinkExchange& x) override {
+        outcomes << x.outcome;
+        if (const CLinkDevice* link = loop.serial().linkPort()) wireRequests << link->wireRequest();
+    }
+    // Connects and waits until the transport stands.
+    bool connect() {
+        QSignalSpy connected(&loop.serial(), &CSerialService::portConnected);
+        return manager.Connect() && connected.wait(5000);
+    }
+};
+
 }  // namespace
 
 class TestNet : public QObject {
@@ -324,40 +363,9 @@ void TestNet::connectFaults() {
 void TestNet::engineThroughGateway() {
     Gateway gw;
     QVERIFY(gw.listen());
-    CScanLoop loop;
-    CMsgManager manager;
-    manager.setScanHost(&loop);
-    loop.setManager(&manager);
-    loop.setReadScanRate(100);
-    TcpLinkDevice::apply(loop.serial(), gw.target(NetworkTarget::Framing::ModbusTcp));
-
-    struct Recorder : IExchangeObserver {
-        CSerialService* serial = nullptr;
-        QList<QByteArray> wireRequests;
-        QList<ExchangeOutcome> outcomes;
-        void exchangeClosed(const LinkExchange& x) override {
-            outcomes << x.outcome;
-            if (const CLinkDevice* link = serial->linkPort()) wireRequests << link->wireRequest();
-        }
-    } recorder;
-    recorder.serial = &loop.serial();
-    manager.addExchangeObserver(&recorder);
-
-    auto packet = std::make_shared<CMsgPacketNode>();
-    packet->setWinID(5);
-    packet->setDeviceAddr(0);
-    packet->setStartingReg(30);
-    packet->setNumReg(1);
-    packet->setMsgType(3);
-    packet->setPersistent(true);
-    manager.AddMsgPacket(packet);
-    QList<qint16> values;
-    connect(&manager, &CMsgManager::MessageReady, this,
-            [&](qint32) { values << manager.GetWaitingData().Data(0); });
-
-    QSignalSpy connected(&loop.serial(), &CSerialService::portConnected);
-    QVERIFY(manager.Connect());
-    QVERIFY(connected.wait(5000));
+    GatewayPoll poll(gw, NetworkTarget::Framing::ModbusTcp);
+    QList<qint16>& values = poll.values;
+    QVERIFY(poll.connect());
     // First request (transaction 1): a late reply of an older transaction, then the right one.
     QCOMPARE(gw.take(12), mbap(1, 0, hex("03 00 1D 00 01")));
     gw.client->write(mbap(0, 0, hex("03 02 01 11")) + mbap(1, 0, hex("03 02 02 22")));
@@ -368,11 +376,11 @@ void TestNet::engineThroughGateway() {
     gw.client->write(mbap(1, 0, hex("03 02 03 33")));
     QCOMPARE(gw.take(12), mbap(3, 0, hex("03 00 1D 00 01")));
     QCOMPARE(values, QList<qint16>{0x0222});
-    manager.Disconnect();
-    QVERIFY(recorder.outcomes.size() >= 2);
-    QCOMPARE(recorder.outcomes.at(0), ExchangeOutcome::Valid);
-    QCOMPARE(recorder.outcomes.at(1), ExchangeOutcome::NoReply);
-    QCOMPARE(recorder.wireRequests.at(0), mbap(1, 0, hex("03 00 1D 00 01")));
+    poll.manager.Disconnect();
+    QVERIFY(poll.outcomes.size() >= 2);
+    QCOMPARE(poll.outcomes.at(0), ExchangeOutcome::Valid);
+    QCOMPARE(poll.outcomes.at(1), ExchangeOutcome::NoReply);
+    QCOMPARE(poll.wireRequests.at(0), mbap(1, 0, hex("03 00 1D 00 01")));
 }
 
 // Over RTU over TCP the engine takes what arrived for a request in one go from the transport: a reply
@@ -381,32 +389,8 @@ void TestNet::engineThroughGateway() {
 void TestNet::engineTakesRepliesWhole() {
     Gateway gw;
     QVERIFY(gw.listen());
-    CScanLoop loop;
-    CMsgManager manager;
-    manager.setScanHost(&loop);
-    loop.setManager(&manager);
-    loop.setReadScanRate(100);
-    TcpLinkDevice::apply(loop.serial(), gw.target(NetworkTarget::Framing::RtuOverTcp));
-    struct Recorder : IExchangeObserver {
-        QList<ExchangeOutcome> outcomes;
-        void exchangeClosed(const LinkExchange& x) override { outcomes << x.outcome; }
-    } recorder;
-    manager.addExchangeObserver(&recorder);
-    auto packet = std::make_shared<CMsgPacketNode>();
-    packet->setWinID(5);
-    packet->setDeviceAddr(0);
-    packet->setStartingReg(30);
-    packet->setNumReg(1);
-    packet->setMsgType(3);
-    packet->setPersistent(true);
-    manager.AddMsgPacket(packet);
-    QList<qint16> values;
-    connect(&manager, &CMsgManager::MessageReady, this,
-            [&](qint32) { values << manager.GetWaitingData().Data(0); });
-
-    QSignalSpy connected(&loop.serial(), &CSerialService::portConnected);
-    QVERIFY(manager.Connect());
-    QVERIFY(connected.wait(5000));
+    GatewayPoll poll(gw, NetworkTarget::Framing::RtuOverTcp);
+    QVERIFY(poll.connect());
     const QByteArray request = withCrc(hex("00 03 00 1D 00 01"));
     QCOMPARE(gw.take(request.size()), request);
     gw.client->write(withCrc(hex("00 03 02 01 11")));
@@ -418,11 +402,11 @@ void TestNet::engineTakesRepliesWhole() {
     gw.client->flush();
     gw.client->write(reply.mid(2));
     QCOMPARE(gw.take(request.size()), request);
-    manager.Disconnect();
-    QCOMPARE(values, (QList<qint16>{0x0111, 0x0333}));
-    QVERIFY(recorder.outcomes.size() >= 3);
+    poll.manager.Disconnect();
+    QCOMPARE(poll.values, (QList<qint16>{0x0111, 0x0333}));
+    QVERIFY(poll.outcomes.size() >= 3);
     QCOMPARE(
-        recorder.outcomes.mid(0, 3),
+        poll.outcomes.mid(0, 3),
         (QList<ExchangeOutcome>{ExchangeOutcome::Valid, ExchangeOutcome::CrcError, ExchangeOutcome::Valid}));
 }
 

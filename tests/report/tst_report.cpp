@@ -100,7 +100,7 @@ private slots:
                 9);
     }
 
-    // The document: its sections, settings as shown, a missing part said so; the PDF has numbered
+    // The report: its sections, settings as shown, a missing part said so; the PDF has numbered
     // pages of the size asked for.
     void document() {
         ServiceReportData d;
