@@ -100,11 +100,12 @@ QByteArray readWhen(QIODevice& d, qsizetype n) {
 // polling register 30 of controller 0 with every value it delivers kept in `values` and every
 // exchange's outcome (and, with `keepWire`, the frame as sent) recorded.
 struct GatewayPoll : IExchangeObserver {
-    CScanLoop loop;
-    CMsgManager manager;
+    // Declared before the engine, so they outlive it.
     QList<qint16> values;
     QList<ExchangeOutcome> outcomes;
     QList<QByteArray> wireRequests;
+    CScanLoop loop;
+    CMsgManager manager;
 
     GatewayPoll(const Gateway& gw, NetworkTarget::Framing framing) {
         manager.setScanHost(&loop);
